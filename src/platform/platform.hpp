@@ -1,0 +1,188 @@
+// The seam between the shell and the window-shell platform. The shell decides
+// policy; a platform (platform/gtk/ here) only translates native windows, web
+// views and menus into these calls. Plain values cross the seam, never toolkit
+// objects. Unless a comment says otherwise, everything runs on the main thread.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.hpp"
+#include "context/window_icon.hpp"
+#include "context/window_spec.hpp"
+#include "platform/menu.hpp"
+
+namespace velmar::platform {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// A request to one of the shell's custom URL schemes.
+struct HttpRequest {
+  std::string method;
+  std::string url;
+  Headers headers;
+  std::string body;  // raw bytes; empty when the request has none
+};
+
+struct HttpResponse {
+  int status = 200;
+  Headers headers;
+  std::string body;
+};
+
+// Completes a scheme request. May be called from any thread, at most once;
+// the platform finishes the request on the main thread.
+using Responder = std::function<void(HttpResponse)>;
+
+struct UserScript {
+  std::string source;
+  bool main_frame_only = true;
+};
+
+// Where a web view keeps cookies, storage and caches.
+struct DataStore {
+  enum class Kind { Persistent, Ephemeral };
+  Kind kind = Kind::Persistent;
+  // Persistent stores: data and cache folders; empty means the application's
+  // default folders named after `app_identifier`.
+  std::filesystem::path data_directory;
+};
+
+// Everything a platform needs to create one window and its web view, derived
+// by the shell from a WindowSpec.
+struct WindowSetup {
+  WindowSpec spec;
+  double width = 800;   // initial inner size, already clamped by the shell
+  double height = 600;
+  std::optional<std::pair<double, double>> position;  // top-left; absent: centred
+  std::optional<WindowIcon> icon;
+
+  std::string url;  // resolved address; "about:blank" loads nothing
+  std::vector<UserScript> scripts;
+  std::vector<std::string> schemes;  // custom schemes answered by WindowEvents
+  DataStore data_store;
+  bool automation = false;  // the browsing context allows automation
+};
+
+enum class LoadEvent { Committed, Finished };
+
+struct FileDrag {
+  enum class Kind { Enter, Over, Drop, Leave };
+  Kind kind = Kind::Enter;
+  std::vector<std::string> paths;
+  double x = 0;  // logical points from the web view's top-left corner
+  double y = 0;
+};
+
+struct Modifiers {
+  bool ctrl = false, meta = false, shift = false, alt = false;
+};
+
+// A press or release of a side mouse button over the web view.
+struct SideButtonEvent {
+  enum class Side { Back, Forward };
+  Side side = Side::Back;
+  bool pressed = true;
+  double x = 0, y = 0;                // in the web view
+  double screen_x = 0, screen_y = 0;  // window's screen position plus x and y
+  unsigned buttons = 0;               // pressed-button mask after this event
+  int click_count = 1;
+  Modifiers modifiers;
+};
+
+// What the shell hears from one window and its web view.
+class WindowEvents {
+ public:
+  virtual ~WindowEvents() = default;
+  // Close button or Close Window: return true to keep the window open.
+  virtual bool on_close_requested() = 0;
+  // The native window is gone; the Window object may be released now.
+  virtual void on_destroyed() = 0;
+  // Every navigation, main frame and sub-frames: return false to cancel.
+  virtual bool on_navigation(const std::string& url) = 0;
+  // A request for a new window (link target, window.open): return false to decline.
+  virtual bool on_new_window(const std::string& url) = 0;
+  // A download started: return the absolute path to write to, or nothing to cancel.
+  // The file at that path already exists (claimed by the shell) and is overwritten.
+  virtual std::optional<std::filesystem::path> on_download(const std::string& suggested_name) = 0;
+  virtual void on_load(LoadEvent event, const std::string& url) = 0;
+  virtual void on_web_process_terminated() = 0;
+  virtual void on_file_drag(const FileDrag& drag) = 0;
+  // Return true when the shell took the event (the web view then never sees it).
+  virtual bool on_side_button(const SideButtonEvent& event) = 0;
+  virtual void on_scheme_request(const std::string& scheme, HttpRequest request,
+                                 Responder respond) = 0;
+  // A text posted to the `ipc` message channel; `frame_url` is the best known
+  // address of the posting frame.
+  virtual void on_script_message(const std::string& frame_url, std::string text) = 0;
+};
+
+class WebView {
+ public:
+  virtual ~WebView() = default;
+  virtual void load(const std::string& url) = 0;
+  virtual void reload() = 0;
+  virtual std::string current_url() const = 0;
+  // Runs a script in the main frame now. `done` receives the result written as
+  // JSON, or nothing when the script threw or its result cannot be written.
+  virtual void evaluate(const std::string& script,
+                        std::function<void(std::optional<std::string>)> done = {}) = 0;
+  virtual void go_back() = 0;
+  virtual void go_forward() = 0;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual WebView& web_view() = 0;
+  // Raises the same close request as the close button.
+  virtual void request_close() = 0;
+  // Releases the native window; WindowEvents::on_destroyed follows.
+  virtual void destroy() = 0;
+};
+
+// Application-wide reports.
+class AppEvents {
+ public:
+  virtual ~AppEvents() = default;
+  // The event loop runs and the system has finished launching.
+  virtual void on_ready() = 0;
+  // Quit from the menu or a termination request from the system.
+  virtual void on_quit_requested() = 0;
+  // The system appearance changed.
+  virtual void on_theme_changed(bool dark) = 0;
+};
+
+class App {
+ public:
+  virtual ~App() = default;
+  // "linux" or "macos": the name page scripts see.
+  virtual std::string os_name() const = 0;
+  // The user's Downloads folder, if the system names one.
+  virtual std::optional<std::filesystem::path> downloads_dir() const = 0;
+  virtual Result<void> install_menu(const Menu& menu) = 0;
+  virtual Result<std::unique_ptr<Window>> create_window(const WindowSetup& setup,
+                                                        WindowEvents& events) = 0;
+  // Runs the event loop until exit(); returns the exit code.
+  virtual int run(AppEvents& events) = 0;
+  virtual void exit(int code) = 0;
+  // Runs `task` on the main thread. Callable from any thread.
+  virtual void post(std::function<void()> task) = 0;
+};
+
+// Identity the platform shows to the system (program name, data folders).
+struct AppIdentity {
+  std::string name;        // "velmar"
+  std::string identifier;  // "kr.velmar.desktop"
+};
+
+// Defined once per platform implementation. Fails when the window system is
+// unavailable (no display).
+Result<std::unique_ptr<App>> create_app(const AppIdentity& identity);
+
+}  // namespace velmar::platform
