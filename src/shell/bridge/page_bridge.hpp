@@ -1,0 +1,70 @@
+// PageBridge: the host side of the page bridge. It hands out the scripts every
+// page receives and answers invokes arriving over the `ipc` scheme or the `ipc`
+// message channel, after authorization.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "context/app_context.hpp"
+#include "platform/platform.hpp"
+#include "shell/task_runtime.hpp"
+
+namespace velmar {
+
+// What the bridge knows of the web view an invoke came from. Owned by the
+// window manager; the bridge keeps only weak references.
+class WebViewHandle {
+ public:
+  WebViewHandle(std::string window_label, std::string webview_label,
+                std::function<void(std::string)> evaluate)
+      : window_label_(std::move(window_label)),
+        webview_label_(std::move(webview_label)),
+        evaluate_(std::move(evaluate)) {}
+
+  std::string window_label() const {
+    std::lock_guard lock(mutex_);
+    return window_label_;
+  }
+  const std::string& webview_label() const { return webview_label_; }
+  // Runs a script in the page's main frame. Callable from any thread: the
+  // window manager posts it to the main thread.
+  void evaluate(std::string script) const { evaluate_(std::move(script)); }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string window_label_;
+  const std::string webview_label_;
+  const std::function<void(std::string)> evaluate_;
+};
+
+class PageBridge {
+ public:
+  struct Options {
+    std::shared_ptr<const CommandAuthority> authority;
+    std::string content_address;  // the configured content address, if a URL
+    std::string invoke_key;       // Z85 text
+    std::string os_name;          // "linux"
+  };
+  PageBridge(Options options, TaskRuntime& tasks);
+  ~PageBridge();
+
+  // Page scripts for one web view, in injection order.
+  std::vector<platform::UserScript> page_scripts(const std::string& window_label,
+                                                 const std::string& webview_label) const;
+  // An `ipc` scheme request; `view` is empty when the web view is gone.
+  void handle_scheme_request(std::weak_ptr<WebViewHandle> view, platform::HttpRequest request,
+                             platform::Responder respond);
+  // A text posted to the `ipc` message channel.
+  void handle_message(std::weak_ptr<WebViewHandle> view, const std::string& frame_url,
+                      std::string text);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace velmar
