@@ -1,0 +1,179 @@
+// The standard application menu as plain data.
+#include "shell/menu/standard_menu.hpp"
+
+#include <atomic>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace velmar {
+
+using platform::KeyEquivalent;
+using platform::MenuItem;
+using platform::StandardAction;
+using platform::Submenu;
+
+namespace {
+
+// Length of the UTF-8 sequence ending at `end` if it encodes White_Space, else 0.
+std::size_t trailing_space(std::string_view s) {
+  static constexpr std::string_view kMulti[] = {
+      "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+      "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
+      "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9",
+      "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+  if (s.empty()) return 0;
+  char c = s.back();
+  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+  for (auto m : kMulti)
+    if (s.ends_with(m)) return m.size();
+  return 0;
+}
+
+std::size_t leading_space(std::string_view s) {
+  if (s.empty()) return 0;
+  char c = s.front();
+  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+  // A whole code point at the front: reuse the suffix test on its bytes.
+  auto lead = static_cast<unsigned char>(c);
+  std::size_t n = lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (n == 0 || s.size() < n) return 0;
+  return trailing_space(s.substr(0, n)) == n ? n : 0;
+}
+
+// Unicode white space at both ends, so an empty name leaves "About", not "About ".
+std::string trimmed(std::string text) {
+  std::string_view v = text;
+  while (std::size_t n = leading_space(v)) v.remove_prefix(n);
+  while (std::size_t n = trailing_space(v)) v.remove_suffix(n);
+  return std::string(v);
+}
+
+KeyEquivalent cmd(std::string key) { return KeyEquivalent{.key = std::move(key), .command = true}; }
+
+Submenu submenu(std::string title, std::vector<MenuItem> items,
+                std::optional<std::string_view> identifier = std::nullopt) {
+  Submenu sub;
+  sub.title = std::move(title);
+  if (identifier) sub.identifier = std::string(*identifier);
+  sub.items = std::move(items);
+  return sub;
+}
+
+MenuItem item(std::string label, StandardAction action, std::optional<KeyEquivalent> key) {
+  return MenuItem{.kind = MenuItem::Kind::Standard,
+                  .id = next_menu_item_id(),
+                  .label = std::move(label),
+                  .action = action,
+                  .key = std::move(key)};
+}
+
+}  // namespace
+
+std::uint32_t next_menu_item_id() {
+  static std::atomic<std::uint32_t> counter{1};
+  return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::string shown_label(std::string_view stored) {
+  std::string out;
+  out.reserve(stored.size());
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (stored[i] != '&') {
+      out += stored[i];
+    } else if (i + 1 < stored.size() && stored[i + 1] == '&') {
+      out += '&';
+      ++i;
+    }
+  }
+  return out;
+}
+
+MenuItem separator_item() {
+  MenuItem separator;
+  separator.kind = MenuItem::Kind::Separator;
+  separator.id = next_menu_item_id();
+  return separator;
+}
+
+MenuItem standard_item(StandardAction action, std::string_view app_name) {
+  const std::string name(app_name);
+  switch (action) {
+    case StandardAction::About:
+      return item(trimmed("About " + name), action, std::nullopt);
+    case StandardAction::Services:
+      return item("Services", action, std::nullopt);
+    case StandardAction::Hide:
+      return item(trimmed("Hide " + name), action, cmd("h"));
+    case StandardAction::HideOthers: {
+      KeyEquivalent key = cmd("h");
+      key.option = true;
+      return item("Hide Others", action, key);
+    }
+    case StandardAction::ShowAll:
+      return item("Show All", action, std::nullopt);
+    case StandardAction::Quit:
+      return item(trimmed("Quit " + name), action, cmd("q"));
+    case StandardAction::CloseWindow:
+      return item("C&lose Window", action, cmd("w"));
+    case StandardAction::Undo:
+      return item("Undo", action, cmd("z"));
+    case StandardAction::Redo: {
+      KeyEquivalent key = cmd("z");
+      key.shift = true;
+      return item("Redo", action, key);
+    }
+    case StandardAction::Cut:
+      return item("Cu&t", action, cmd("x"));
+    case StandardAction::Copy:
+      return item("&Copy", action, cmd("c"));
+    case StandardAction::Paste:
+      return item("&Paste", action, cmd("v"));
+    case StandardAction::SelectAll:
+      return item("Select &All", action, cmd("a"));
+    case StandardAction::ToggleFullScreen: {
+      KeyEquivalent key = cmd("f");
+      key.control = true;
+      return item("Toggle Full Screen", action, key);
+    }
+    case StandardAction::Minimize:
+      return item("&Minimize", action, cmd("m"));
+    case StandardAction::Zoom:
+      return item("Zoom", action, std::nullopt);
+    case StandardAction::BringAllToFront:
+      return item("Bring All to Front", action, std::nullopt);
+  }
+  return item("", action, std::nullopt);  // unreachable: every action is listed
+}
+
+platform::Menu build_standard_menu(const PackageIdentity& package, const ShellConfig& config,
+                                   std::string_view app_name) {
+  using A = StandardAction;
+  auto std_item = [&](A action) { return standard_item(action, app_name); };
+
+  platform::Menu menu;
+  menu.submenus.push_back(submenu(
+      package.name, {std_item(A::About), separator_item(), std_item(A::Services), separator_item(),
+                     std_item(A::Hide), std_item(A::HideOthers), separator_item(),
+                     std_item(A::Quit)}));
+  menu.submenus.push_back(submenu("File", {std_item(A::CloseWindow)}));
+  menu.submenus.push_back(submenu(
+      "Edit", {std_item(A::Undo), std_item(A::Redo), separator_item(), std_item(A::Cut),
+               std_item(A::Copy), std_item(A::Paste), std_item(A::SelectAll)}));
+  menu.submenus.push_back(submenu("View", {std_item(A::ToggleFullScreen)}));
+  menu.submenus.push_back(submenu("Window",
+                                  {std_item(A::Minimize), std_item(A::Zoom), separator_item(),
+                                   std_item(A::CloseWindow)},
+                                  kWindowMenuId));
+  menu.submenus.push_back(submenu("Help", {}, kHelpMenuId));
+
+  menu.about = platform::AboutMetadata{
+      .name = package.name,
+      .version = package.version.to_string(),
+      .copyright = config.packaging.copyright,
+      .authors = config.packaging.publisher,
+  };
+  return menu;
+}
+
+}  // namespace velmar
