@@ -48,9 +48,11 @@ struct UserScript {
 struct DataStore {
   enum class Kind { Persistent, Ephemeral };
   Kind kind = Kind::Persistent;
-  // Persistent stores: data and cache folders; empty means the application's
-  // default folders named after `app_identifier`.
+  // Persistent stores: the folder for data and caches; empty means the
+  // application's default folders.
   std::filesystem::path data_directory;
+  // Persistent stores in the default folders: a separate store by this name.
+  std::string identifier;
 };
 
 // Everything a platform needs to create one window and its web view, derived
@@ -105,8 +107,11 @@ class WindowEvents {
   virtual void on_destroyed() = 0;
   // Every navigation, main frame and sub-frames: return false to cancel.
   virtual bool on_navigation(const std::string& url) = 0;
-  // A request for a new window (link target, window.open): return false to decline.
+  // A request for a new window (link target, window.open): return false to
+  // decline it (nothing opens, the page's open call yields no window).
   virtual bool on_new_window(const std::string& url) = 0;
+  // A response the web view cannot display: return true to save it as a download.
+  virtual bool on_undisplayable_response(const std::string& url) = 0;
   // A download started: return the absolute path to write to, or nothing to cancel.
   // The file at that path already exists (claimed by the shell) and is overwritten.
   virtual std::optional<std::filesystem::path> on_download(const std::string& suggested_name) = 0;
@@ -178,6 +183,7 @@ class App {
 // Identity the platform shows to the system (program name, data folders).
 struct AppIdentity {
   std::string name;        // "velmar"
+  std::string version;     // "0.1.0"
   std::string identifier;  // "kr.velmar.desktop"
 };
 

@@ -1,0 +1,244 @@
+// GtkApp: event loop, browsing contexts (schemes, downloads, automation) and theme.
+#include "platform/gtk/app_gtk.hpp"
+
+#include <cstdio>
+
+#include "platform/gtk/window_gtk.hpp"
+
+namespace velmar::gtk {
+namespace {
+
+// Identifies the scheme a context-level handler was registered for.
+struct SchemeHandler {
+  GtkApp* app;
+  std::string scheme;
+};
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* handler = static_cast<SchemeHandler*>(data);
+  WindowGtk* window = WindowGtk::from_web_view(webkit_uri_scheme_request_get_web_view(request));
+  if (!window) {
+    // The web view is being torn down; its page is gone with it.
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CLOSED, "web view is gone"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
+  window->handle_scheme_request(handler->scheme, request);
+}
+
+gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
+  WindowGtk* window = WindowGtk::from_web_view(webkit_download_get_web_view(download));
+  auto path = window ? window->events().on_download(suggested ? suggested : "") : std::nullopt;
+  if (!path) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  // The shell has claimed the file (created it exclusively), so WebKit must
+  // overwrite that empty placeholder instead of failing on it.
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, path->c_str());
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+}
+
+GtkWidget* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+  // The session drives the application's own main window.
+  auto* app = static_cast<GtkApp*>(data);
+  for (WindowGtk* window : app->windows()) return GTK_WIDGET(window->web_view_widget());
+  return nullptr;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* app = static_cast<GtkApp*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, app->identity().name.c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(app->identity().version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), app);
+}
+
+std::filesystem::path user_dir(const char* base, const std::string& identifier) {
+  return std::filesystem::path(base) / identifier;
+}
+
+}  // namespace
+
+GtkApp::GtkApp(platform::AppIdentity identity) : identity_(std::move(identity)) {
+  watch_theme();
+}
+
+GtkApp::~GtkApp() {
+  if (loop_) g_main_loop_unref(loop_);
+}
+
+std::optional<std::filesystem::path> GtkApp::downloads_dir() const {
+  // NULL when the user has no XDG Downloads folder configured.
+  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (!dir || !*dir) return std::nullopt;
+  return std::filesystem::path(dir);
+}
+
+Result<void> GtkApp::install_menu(const platform::Menu& menu) {
+  menu_ = menu;
+  menu_installed_ = true;
+  return {};
+}
+
+Result<WebKitWebContext*> GtkApp::web_context(const platform::WindowSetup& setup) {
+  const auto& store = setup.data_store;
+  std::string key;
+  if (store.kind == platform::DataStore::Kind::Ephemeral) {
+    key = "ephemeral:" + std::to_string(contexts_.size());
+  } else {
+    key = "persistent:" + store.data_directory.string() + ":" + store.identifier;
+  }
+  if (auto found = contexts_.find(key); found != contexts_.end()) return found->second.get();
+
+  if (setup.automation) {
+    // The WebDriver hands its session over through the inspector server variable.
+  } else {
+    // Remote inspection ignores the developer-extras setting: without these
+    // variables no inspector server can be opened from outside.
+    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  }
+
+  GObjectPtr<WebKitWebsiteDataManager> manager;
+  if (store.kind == platform::DataStore::Kind::Ephemeral) {
+    manager.reset(webkit_website_data_manager_new_ephemeral());
+  } else {
+    std::filesystem::path data = store.data_directory, cache = store.data_directory / "cache";
+    if (data.empty()) {
+      data = user_dir(g_get_user_data_dir(), identity_.identifier) / store.identifier;
+      cache = user_dir(g_get_user_cache_dir(), identity_.identifier) / store.identifier;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(data, ec);
+    if (ec) return fail("cannot create data folder " + data.string() + ": " + ec.message());
+    manager.reset(webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                  "base-cache-directory", cache.c_str(), nullptr));
+    // Without this WebKitGTK keeps cookies in memory only.
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager.get()),
+        (data / "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  }
+  if (setup.spec.proxyUrl) {
+    WebKitNetworkProxySettings* proxy =
+        webkit_network_proxy_settings_new(setup.spec.proxyUrl->c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(
+        manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+    webkit_network_proxy_settings_free(proxy);
+  }
+
+  GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
+  for (const std::string& scheme : setup.schemes) {
+    webkit_web_context_register_uri_scheme(
+        context.get(), scheme.c_str(), on_scheme_request, new SchemeHandler{this, scheme},
+        [](gpointer data) { delete static_cast<SchemeHandler*>(data); });
+    // An https page may only fetch from a scheme it considers secure.
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  }
+  g_signal_connect(context.get(), "download-started", G_CALLBACK(on_download_started), this);
+  if (setup.automation) {
+    webkit_web_context_set_automation_allowed(context.get(), TRUE);
+    g_signal_connect(context.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+  WebKitWebContext* raw = context.get();
+  contexts_.emplace(key, std::move(context));
+  return raw;
+}
+
+Result<std::unique_ptr<platform::Window>> GtkApp::create_window(const platform::WindowSetup& setup,
+                                                               platform::WindowEvents& events) {
+  auto context = web_context(setup);
+  if (!context) return fail(context.error());
+  return WindowGtk::create(*this, *context, setup, events);
+}
+
+int GtkApp::run(platform::AppEvents& events) {
+  events_ = &events;
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  // "Launch finished": the first idle turn of the running loop.
+  post([this] { events_->on_ready(); });
+  g_main_loop_run(loop_);
+  events_ = nullptr;
+  return exit_code_;
+}
+
+void GtkApp::exit(int code) {
+  exit_code_ = code;
+  if (loop_) g_main_loop_quit(loop_);
+}
+
+void GtkApp::post(std::function<void()> task) {
+  // g_idle_add always runs on the main context's thread; g_main_context_invoke
+  // would run the task on a worker that happens to own the context.
+  auto* heap = new std::function<void()>(std::move(task));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GtkApp::quit_requested() {
+  if (events_) events_->on_quit_requested();
+}
+
+bool GtkApp::current_theme_dark() const {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return false;
+  gchar* name = nullptr;
+  gboolean prefer_dark = FALSE;
+  g_object_get(settings, "gtk-theme-name", &name, "gtk-application-prefer-dark-theme",
+               &prefer_dark, nullptr);
+  GCharPtr owned(name);
+  const std::string theme = name ? name : "";
+  const std::string suffix = "-dark";
+  const bool dark_name =
+      theme.size() >= suffix.size() &&
+      g_ascii_strcasecmp(theme.c_str() + theme.size() - suffix.size(), suffix.c_str()) == 0;
+  return prefer_dark || dark_name;
+}
+
+void GtkApp::watch_theme() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return;
+  last_theme_dark_ = current_theme_dark();
+  auto changed = +[](GObject*, GParamSpec*, gpointer data) {
+    auto* app = static_cast<GtkApp*>(data);
+    const bool dark = app->current_theme_dark();
+    if (dark == app->last_theme_dark_) return;
+    app->last_theme_dark_ = dark;
+    if (app->events_) app->events_->on_theme_changed(dark);
+  };
+  theme_signals_.push_back(connect(settings, "notify::gtk-theme-name", changed, this));
+  theme_signals_.push_back(
+      connect(settings, "notify::gtk-application-prefer-dark-theme", changed, this));
+}
+
+}  // namespace velmar::gtk
+
+namespace velmar::platform {
+
+Result<std::unique_ptr<App>> create_app(const AppIdentity& identity) {
+  g_set_prgname(identity.name.c_str());
+  g_set_application_name(identity.name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return fail(std::string("cannot open display ") + (display ? display : "(DISPLAY is not set)"));
+  }
+  return std::unique_ptr<App>(new gtk::GtkApp(identity));
+}
+
+}  // namespace velmar::platform

@@ -1,0 +1,59 @@
+// GtkApp: the application object on GTK 3 — event loop, web contexts, windows.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/platform.hpp"
+
+namespace velmar::gtk {
+
+class WindowGtk;
+
+class GtkApp final : public platform::App {
+ public:
+  explicit GtkApp(platform::AppIdentity identity);
+  ~GtkApp() override;
+
+  std::string os_name() const override { return "linux"; }
+  std::optional<std::filesystem::path> downloads_dir() const override;
+  Result<void> install_menu(const platform::Menu& menu) override;
+  Result<std::unique_ptr<platform::Window>> create_window(const platform::WindowSetup& setup,
+                                                          platform::WindowEvents& events) override;
+  int run(platform::AppEvents& events) override;
+  void exit(int code) override;
+  void post(std::function<void()> task) override;
+
+  const platform::AppIdentity& identity() const { return identity_; }
+
+  // Used by windows.
+  const platform::Menu* menu() const { return menu_installed_ ? &menu_ : nullptr; }
+  void quit_requested();
+  void register_window(WindowGtk* window) { windows_.insert(window); }
+  void unregister_window(WindowGtk* window) { windows_.erase(window); }
+  const std::set<WindowGtk*>& windows() const { return windows_; }
+  // The browsing context for a data store, created on first use.
+  Result<WebKitWebContext*> web_context(const platform::WindowSetup& setup);
+
+ private:
+  void watch_theme();
+  bool current_theme_dark() const;
+
+  platform::AppIdentity identity_;
+  platform::Menu menu_;
+  bool menu_installed_ = false;
+  platform::AppEvents* events_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  int exit_code_ = 0;
+  std::set<WindowGtk*> windows_;
+  std::map<std::string, GObjectPtr<WebKitWebContext>> contexts_;
+  std::vector<SignalConnection> theme_signals_;
+  bool last_theme_dark_ = false;
+};
+
+}  // namespace velmar::gtk

@@ -1,0 +1,613 @@
+// WindowGtk: a GtkWindow holding the menu bar and a WebKitWebView, with the
+// web view's hooks translated into WindowEvents.
+#include "platform/gtk/window_gtk.hpp"
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/gtk/app_gtk.hpp"
+#include "platform/gtk/menu_gtk.hpp"
+
+namespace velmar::gtk {
+namespace {
+
+constexpr const char* kWindowKey = "velmar-window";
+constexpr const char* kUriListTarget = "text/uri-list";
+
+// DOM `buttons` mask bits.
+constexpr unsigned kPrimaryBit = 1, kSecondaryBit = 2, kAuxiliaryBit = 4, kBackBit = 8,
+                   kForwardBit = 16;
+// X11 numbers the side buttons 8 (back) and 9 (forward).
+constexpr guint kBackButton = 8, kForwardButton = 9;
+
+bool has_uri_list(GdkDragContext* context) {
+  const GdkAtom target = gdk_atom_intern_static_string(kUriListTarget);
+  for (GList* item = gdk_drag_context_list_targets(context); item; item = item->next) {
+    if (GDK_POINTER_TO_ATOM(item->data) == target) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> file_paths(GtkSelectionData* data) {
+  std::vector<std::string> paths;
+  gchar** uris = gtk_selection_data_get_uris(data);
+  for (gchar** uri = uris; uri && *uri; ++uri) {
+    if (GCharPtr path{g_filename_from_uri(*uri, nullptr, nullptr)}) paths.emplace_back(path.get());
+  }
+  g_strfreev(uris);
+  return paths;
+}
+
+// A scheme request waiting for the shell's answer, which may come from a worker.
+struct PendingRequest {
+  GObjectPtr<WebKitURISchemeRequest> request;
+  std::atomic<bool> answered{false};
+};
+
+void finish_request(WebKitURISchemeRequest* request, const platform::HttpResponse& response) {
+  const gsize size = response.body.size();
+  GObjectPtr<GInputStream> stream(
+      g_memory_input_stream_new_from_data(g_memdup2(response.body.data(), size), size, g_free));
+  GObjectPtr<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(reply.get(), response.status, nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers) {
+    soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+      // WebKit reads the MIME type from here, the page reads the header.
+      const std::string mime = value.substr(0, value.find(';'));
+      webkit_uri_scheme_response_set_content_type(reply.get(), mime.c_str());
+    }
+  }
+  webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, reply.get());
+}
+
+std::string read_all(GInputStream* stream) {
+  std::string body;
+  char buffer[16384];
+  for (;;) {
+    const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+    if (n <= 0) break;
+    body.append(buffer, static_cast<std::size_t>(n));
+  }
+  return body;
+}
+
+}  // namespace
+
+WindowGtk::WindowGtk(GtkApp& app, platform::WindowEvents& events, const platform::WindowSetup& setup)
+    : app_(app), events_(events), setup_(setup) {}
+
+Result<std::unique_ptr<platform::Window>> WindowGtk::create(GtkApp& app, WebKitWebContext* context,
+                                                            const platform::WindowSetup& setup,
+                                                            platform::WindowEvents& events) {
+  std::unique_ptr<WindowGtk> window(new WindowGtk(app, events, setup));
+  if (auto built = window->build(context); !built) return fail(built.error());
+  return std::unique_ptr<platform::Window>(std::move(window));
+}
+
+WindowGtk* WindowGtk::from_web_view(WebKitWebView* view) {
+  return view ? static_cast<WindowGtk*>(g_object_get_data(G_OBJECT(view), kWindowKey)) : nullptr;
+}
+
+Result<void> WindowGtk::build(WebKitWebContext* context) {
+  const WindowSpec& spec = setup_.spec;
+
+  content_manager_.reset(webkit_user_content_manager_new());
+  for (const auto& script : setup_.scripts) {
+    WebKitUserScript* user_script = webkit_user_script_new(
+        script.source.c_str(),
+        script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                               : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_manager_.get(), user_script);
+    webkit_user_script_unref(user_script);
+  }
+  signals_.push_back(connect(content_manager_.get(), "script-message-received::ipc",
+                             on_script_message, this));
+  webkit_user_content_manager_register_script_message_handler(content_manager_.get(), "ipc");
+
+  // Full autoplay can only be chosen when the web view is constructed.
+  GObjectPtr<WebKitWebsitePolicies> policies(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_manager_.get(), "web-context", context,
+      "website-policies", policies.get(), "is-controlled-by-automation", setup_.automation,
+      nullptr));
+  g_object_ref_sink(view_);
+  g_object_set_data(G_OBJECT(view_), kWindowKey, this);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  if (spec.userAgent) webkit_settings_set_user_agent(settings, spec.userAgent->c_str());
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_tabs_to_links(settings, TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_enable_javascript_markup(settings, !spec.javascriptDisabled);
+  if (spec.backgroundColor) {
+    const Color& c = *spec.backgroundColor;
+    const GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
+    webkit_web_view_set_background_color(view_, &rgba);
+  }
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  if (const platform::Menu* menu = app_.menu()) {
+    accel_group_ = gtk_accel_group_new();
+    gtk_window_add_accel_group(GTK_WINDOW(window_), accel_group_);
+    GtkWidget* bar = platform::build_menu_bar(
+        *menu, accel_group_, [this](platform::StandardAction action) { perform(action); });
+    gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+  }
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box);
+
+  apply_window_settings();
+  connect_signals();
+  app_.register_window(this);
+
+  if (spec.visible) {
+    gtk_widget_show_all(window_);
+    if (spec.focus) gtk_window_present(GTK_WINDOW(window_));
+  } else {
+    gtk_widget_show_all(box);
+  }
+  if (spec.maximized) gtk_window_maximize(GTK_WINDOW(window_));
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+
+  if (setup_.url != "about:blank") webkit_web_view_load_uri(view_, setup_.url.c_str());
+  return {};
+}
+
+void WindowGtk::apply_window_settings() {
+  const WindowSpec& spec = setup_.spec;
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, spec.title.c_str());
+
+  if (setup_.icon && setup_.icon->rgba.size() == std::size_t{setup_.icon->width} * setup_.icon->height * 4) {
+    // The pixbuf copies the pixels, so the window owns its own icon.
+    GObjectPtr<GdkPixbuf> borrowed(gdk_pixbuf_new_from_data(
+        setup_.icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(setup_.icon->width),
+        static_cast<int>(setup_.icon->height), static_cast<int>(setup_.icon->width * 4), nullptr,
+        nullptr));
+    GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_copy(borrowed.get()));
+    gtk_window_set_icon(window, icon.get());
+  }
+
+  double width = setup_.width, height = setup_.height;
+  if (spec.preventOverflow) {
+    Margin margin{};
+    bool enabled = true;
+    if (const auto* flag = std::get_if<bool>(&*spec.preventOverflow)) enabled = *flag;
+    if (const auto* given = std::get_if<Margin>(&*spec.preventOverflow)) margin = *given;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
+    if (!monitor) monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
+    if (enabled && monitor) {
+      GdkRectangle area;
+      gdk_monitor_get_workarea(monitor, &area);
+      width = std::min(width, static_cast<double>(area.width - margin.width));
+      height = std::min(height, static_cast<double>(area.height - margin.height));
+    }
+  }
+  gtk_window_set_default_size(window, static_cast<int>(width), static_cast<int>(height));
+
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (spec.minWidth || spec.minHeight) {
+    geometry.min_width = static_cast<int>(spec.minWidth.value_or(0));
+    geometry.min_height = static_cast<int>(spec.minHeight.value_or(0));
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (spec.maxWidth || spec.maxHeight) {
+    geometry.max_width = static_cast<int>(spec.maxWidth.value_or(G_MAXSHORT));
+    geometry.max_height = static_cast<int>(spec.maxHeight.value_or(G_MAXSHORT));
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints) gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+
+  if (setup_.position && !spec.center) {
+    gtk_window_move(window, static_cast<int>(setup_.position->first),
+                    static_cast<int>(setup_.position->second));
+  } else {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  }
+
+  gtk_window_set_resizable(window, spec.resizable);
+  gtk_window_set_decorated(window, spec.decorations);
+  gtk_window_set_deletable(window, spec.closable);
+  gtk_window_set_keep_above(window, spec.alwaysOnTop);
+  gtk_window_set_keep_below(window, spec.alwaysOnBottom);
+  gtk_window_set_skip_taskbar_hint(window, spec.skipTaskbar);
+  gtk_window_set_skip_pager_hint(window, spec.skipTaskbar);
+  gtk_window_set_accept_focus(window, spec.focusable);
+  gtk_window_set_focus_on_map(window, spec.focus && spec.focusable);
+  if (spec.visibleOnAllWorkspaces) gtk_window_stick(window);
+  if (spec.fullscreen) gtk_window_fullscreen(window);
+  if (spec.windowClassname) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_window_set_wmclass(window, spec.windowClassname->c_str(), spec.windowClassname->c_str());
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+  if (spec.theme) {
+    // GTK 3 chooses dark or light per application, not per window.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                 *spec.theme == Theme::Dark, nullptr);
+  }
+  if (spec.parent) {
+    for (WindowGtk* other : app_.windows()) {
+      if (other->setup_.spec.label == *spec.parent && other->window_) {
+        gtk_window_set_transient_for(window, GTK_WINDOW(other->window_));
+      }
+    }
+  }
+  if (!spec.minimizable || !spec.maximizable) {
+    // Window-manager functions can only be set once the GdkWindow exists.
+    g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+      const WindowSpec& s = static_cast<WindowGtk*>(self)->setup_.spec;
+      int functions = GDK_FUNC_ALL;  // with ALL set, the listed functions are removed
+      if (!s.minimizable) functions |= GDK_FUNC_MINIMIZE;
+      if (!s.maximizable) functions |= GDK_FUNC_MAXIMIZE;
+      gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<GdkWMFunction>(functions));
+    }), this);
+  }
+}
+
+void WindowGtk::connect_signals() {
+  signals_.push_back(connect(window_, "delete-event", on_delete, this));
+  signals_.push_back(connect(window_, "destroy", on_destroy, this));
+  signals_.push_back(connect(window_, "key-press-event", on_key_press, this));
+  signals_.push_back(connect(view_, "decide-policy", on_decide_policy, this));
+  signals_.push_back(connect(view_, "create", on_create, this));
+  signals_.push_back(connect(view_, "load-changed", on_load_changed, this));
+  signals_.push_back(connect(view_, "web-process-terminated", on_web_process_terminated, this));
+  signals_.push_back(connect(view_, "button-press-event", on_button, this));
+  signals_.push_back(connect(view_, "button-release-event", on_button, this));
+  signals_.push_back(connect(view_, "context-menu", on_context_menu, this));
+  if (setup_.spec.dragDropEnabled) {
+    // Connected on the web view, so they run before WebKit's own handlers.
+    signals_.push_back(connect(view_, "drag-motion", on_drag_motion, this));
+    signals_.push_back(connect(view_, "drag-drop", on_drag_drop, this));
+    signals_.push_back(connect(view_, "drag-data-received", on_drag_data, this));
+    signals_.push_back(connect(view_, "drag-leave", on_drag_leave, this));
+  }
+}
+
+WindowGtk::~WindowGtk() {
+  signals_.clear();
+  if (drag_.leave_timer) g_source_remove(drag_.leave_timer);
+  app_.unregister_window(this);
+  if (view_) {
+    g_object_set_data(G_OBJECT(view_), kWindowKey, nullptr);
+  }
+  if (window_) gtk_widget_destroy(window_);
+  if (view_) g_object_unref(view_);
+  if (accel_group_) g_object_unref(accel_group_);
+}
+
+void WindowGtk::request_close() {
+  // Sends the same delete event as the close button.
+  if (window_) gtk_window_close(GTK_WINDOW(window_));
+}
+
+void WindowGtk::destroy() {
+  if (window_) gtk_widget_destroy(window_);
+}
+
+void WindowGtk::perform(platform::StandardAction action) {
+  if (!window_) return;
+  switch (action) {
+    case platform::StandardAction::CloseWindow:
+      request_close();
+      break;
+    case platform::StandardAction::Quit:
+      app_.quit_requested();
+      break;
+    default:
+      if (const platform::Menu* menu = app_.menu()) {
+        platform::perform_window_action(GTK_WINDOW(window_), action, menu->about);
+      }
+      break;
+  }
+}
+
+void WindowGtk::handle_scheme_request(const std::string& scheme, WebKitURISchemeRequest* request) {
+  platform::HttpRequest http;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  http.method = method ? method : "GET";
+  http.url = webkit_uri_scheme_request_get_uri(request);
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer list) {
+          static_cast<platform::Headers*>(list)->emplace_back(name, value);
+        },
+        &http.headers);
+  }
+  if (GObjectPtr<GInputStream> body{webkit_uri_scheme_request_get_http_body(request)}) {
+    http.body = read_all(body.get());
+  }
+
+  auto pending = std::make_shared<PendingRequest>();
+  pending->request = retain(request);
+  GtkApp* app = &app_;
+  platform::Responder respond = [pending, app](platform::HttpResponse response) {
+    if (pending->answered.exchange(true)) return;
+    app->post([pending, response = std::move(response)] {
+      finish_request(pending->request.get(), response);
+    });
+  };
+  events_.on_scheme_request(scheme, std::move(http), std::move(respond));
+}
+
+// ---- platform::WebView ----
+
+void WindowGtk::load(const std::string& url) {
+  if (view_) webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void WindowGtk::reload() {
+  if (view_) webkit_web_view_reload(view_);
+}
+
+std::string WindowGtk::current_url() const {
+  const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+  return uri ? uri : "";
+}
+
+void WindowGtk::evaluate(const std::string& script,
+                         std::function<void(std::optional<std::string>)> done) {
+  if (!view_) return;
+  if (!done) {
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+    return;
+  }
+  auto* callback = new std::function<void(std::optional<std::string>)>(std::move(done));
+  webkit_web_view_evaluate_javascript(
+      view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(std::optional<std::string>)>> done(
+            static_cast<std::function<void(std::optional<std::string>)>*>(data));
+        GError* raw_error = nullptr;
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &raw_error);
+        GErrorPtr error(raw_error);
+        std::optional<std::string> json;
+        if (value) {
+          if (GCharPtr text{jsc_value_to_json(value, 0)}) json = text.get();
+          g_object_unref(value);
+        }
+        (*done)(std::move(json));
+      },
+      callback);
+}
+
+void WindowGtk::go_back() {
+  if (view_) webkit_web_view_go_back(view_);
+}
+
+void WindowGtk::go_forward() {
+  if (view_) webkit_web_view_go_forward(view_);
+}
+
+// ---- signal handlers ----
+
+gboolean WindowGtk::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  // TRUE keeps the window; FALSE lets GTK destroy it.
+  return static_cast<WindowGtk*>(self)->events_.on_close_requested() ? TRUE : FALSE;
+}
+
+void WindowGtk::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<WindowGtk*>(data);
+  self->window_ = nullptr;
+  if (self->view_) g_object_set_data(G_OBJECT(self->view_), kWindowKey, nullptr);
+  self->app_.unregister_window(self);
+  self->events_.on_destroyed();
+}
+
+gboolean WindowGtk::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  // The page sees every key first. WebKit re-sends the keys the page left
+  // unhandled to the toplevel; only on that pass does propagation fail and the
+  // menu accelerators get their turn. Returning FALSE here would let GTK's
+  // default handler send the key to the page again, endlessly.
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (gtk_window_propagate_key_event(window, event)) return TRUE;
+  gtk_window_activate_key(window, event);
+  return TRUE;
+}
+
+gboolean WindowGtk::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<WindowGtk*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      const std::string url = uri ? uri : "";
+      const bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION
+                               ? self->events_.on_navigation(url)
+                               : self->events_.on_new_window(url);
+      if (allowed) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (webkit_response_policy_decision_is_mime_type_supported(response_decision)) return FALSE;
+      const char* uri = webkit_uri_response_get_uri(
+          webkit_response_policy_decision_get_response(response_decision));
+      // WebKit's default for an undisplayable type is to stop the load silently.
+      if (!self->events_.on_undisplayable_response(uri ? uri : "")) return FALSE;
+      webkit_policy_decision_download(decision);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+GtkWidget* WindowGtk::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  // Script-opened windows arrive here without a NEW_WINDOW_ACTION decision.
+  // This platform only declines: returning null opens nothing.
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  static_cast<WindowGtk*>(data)->events_.on_new_window(uri ? uri : "");
+  return nullptr;
+}
+
+void WindowGtk::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<WindowGtk*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    self->events_.on_load(platform::LoadEvent::Committed, uri ? uri : "");
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    self->events_.on_load(platform::LoadEvent::Finished, uri ? uri : "");
+  }
+}
+
+void WindowGtk::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer data) {
+  // A reload that we asked for ourselves is no crash.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  static_cast<WindowGtk*>(data)->events_.on_web_process_terminated();
+}
+
+gboolean WindowGtk::on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<WindowGtk*>(data);
+  if (event->button != kBackButton && event->button != kForwardButton) return FALSE;
+  // GTK follows a double press with an extra 2BUTTON event; the plain presses suffice.
+  if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return TRUE;
+
+  const bool back = event->button == kBackButton;
+  const bool pressed = event->type == GDK_BUTTON_PRESS;
+  const unsigned bit = back ? kBackBit : kForwardBit;
+  // GDK's state has no bits for buttons 8 and 9, so they are tracked here.
+  self->side_buttons_ = pressed ? (self->side_buttons_ | bit) : (self->side_buttons_ & ~bit);
+
+  platform::SideButtonEvent side;
+  side.side = back ? platform::SideButtonEvent::Side::Back : platform::SideButtonEvent::Side::Forward;
+  side.pressed = pressed;
+  side.x = event->x;
+  side.y = event->y;
+  side.screen_x = event->x_root;
+  side.screen_y = event->y_root;
+  side.buttons = self->side_buttons_ | ((event->state & GDK_BUTTON1_MASK) ? kPrimaryBit : 0) |
+                 ((event->state & GDK_BUTTON3_MASK) ? kSecondaryBit : 0) |
+                 ((event->state & GDK_BUTTON2_MASK) ? kAuxiliaryBit : 0);
+  side.click_count = 1;
+  side.modifiers.ctrl = event->state & GDK_CONTROL_MASK;
+  side.modifiers.shift = event->state & GDK_SHIFT_MASK;
+  side.modifiers.alt = event->state & GDK_MOD1_MASK;
+  side.modifiers.meta = event->state & (GDK_SUPER_MASK | GDK_META_MASK);
+  return self->events_.on_side_button(side) ? TRUE : FALSE;
+}
+
+void WindowGtk::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                  gpointer data) {
+  auto* self = static_cast<WindowGtk*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0));
+  // WebKitGTK does not say which frame posted; the main frame's address is the best known.
+  self->events_.on_script_message(self->current_url(), text ? text.get() : "");
+}
+
+gboolean WindowGtk::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                    WebKitHitTestResult*, gpointer) {
+  // Developer tools are never offered, whatever the settings say.
+  for (GList* item = webkit_context_menu_get_items(menu); item;) {
+    GList* next = item->next;
+    auto* menu_item = static_cast<WebKitContextMenuItem*>(item->data);
+    if (webkit_context_menu_item_get_stock_action(menu_item) ==
+        WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT) {
+      webkit_context_menu_remove(menu, menu_item);
+    }
+    item = next;
+  }
+  return FALSE;
+}
+
+// ---- file drags ----
+
+void WindowGtk::emit_drag(platform::FileDrag::Kind kind) {
+  platform::FileDrag drag{kind, drag_.paths, drag_.x, drag_.y};
+  events_.on_file_drag(drag);
+}
+
+gboolean WindowGtk::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                   guint time, gpointer data) {
+  auto* self = static_cast<WindowGtk*>(data);
+  if (!has_uri_list(context)) return FALSE;  // not a file drag: the page handles it
+  if (self->drag_.leave_timer) {
+    g_source_remove(self->drag_.leave_timer);
+    self->drag_.leave_timer = 0;
+  }
+  self->drag_.x = x;
+  self->drag_.y = y;
+  if (!self->drag_.active) {
+    // GTK 3 has no enter signal: the first motion asks for the paths, and
+    // their arrival reports the entry.
+    self->drag_.active = true;
+    self->drag_.paths.clear();
+    gtk_drag_get_data(widget, context, gdk_atom_intern_static_string(kUriListTarget), time);
+  } else if (!self->drag_.paths.empty()) {
+    self->emit_drag(platform::FileDrag::Kind::Over);
+  }
+  gdk_drag_status(context, GDK_ACTION_COPY, time);
+  return TRUE;
+}
+
+gboolean WindowGtk::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                 guint time, gpointer data) {
+  auto* self = static_cast<WindowGtk*>(data);
+  if (!has_uri_list(context)) return FALSE;
+  if (self->drag_.leave_timer) {
+    g_source_remove(self->drag_.leave_timer);
+    self->drag_.leave_timer = 0;
+  }
+  self->drag_.active = true;
+  self->drag_.dropping = true;
+  self->drag_.x = x;
+  self->drag_.y = y;
+  gtk_drag_get_data(widget, context, gdk_atom_intern_static_string(kUriListTarget), time);
+  return TRUE;
+}
+
+void WindowGtk::on_drag_data(GtkWidget* widget, GdkDragContext* context, gint, gint,
+                             GtkSelectionData* selection, guint, guint time, gpointer data) {
+  auto* self = static_cast<WindowGtk*>(data);
+  if (!self->drag_.active) return;
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+  const bool first = self->drag_.paths.empty();
+  self->drag_.paths = file_paths(selection);
+  if (self->drag_.dropping) {
+    self->emit_drag(platform::FileDrag::Kind::Drop);
+    gtk_drag_finish(context, TRUE, FALSE, time);
+    self->drag_ = Drag{};
+  } else if (first) {
+    self->emit_drag(platform::FileDrag::Kind::Enter);
+  }
+}
+
+void WindowGtk::on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer data) {
+  auto* self = static_cast<WindowGtk*>(data);
+  if (!self->drag_.active) return;
+  g_signal_stop_emission_by_name(widget, "drag-leave");
+  // GTK reports leave before drop: only a leave with no drop after it is one.
+  if (self->drag_.leave_timer) g_source_remove(self->drag_.leave_timer);
+  self->drag_.leave_timer = g_timeout_add(
+      150,
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<WindowGtk*>(data);
+        self->drag_.leave_timer = 0;
+        if (!self->drag_.dropping) {
+          self->emit_drag(platform::FileDrag::Kind::Leave);
+          self->drag_ = Drag{};
+        }
+        return G_SOURCE_REMOVE;
+      },
+      self);
+}
+
+}  // namespace velmar::gtk

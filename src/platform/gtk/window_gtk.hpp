@@ -1,0 +1,97 @@
+// WindowGtk: one native window with its web view, the menu bar above it.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/platform.hpp"
+
+namespace velmar::gtk {
+
+class GtkApp;
+
+class WindowGtk final : public platform::Window, private platform::WebView {
+ public:
+  static Result<std::unique_ptr<platform::Window>> create(GtkApp& app, WebKitWebContext* context,
+                                                          const platform::WindowSetup& setup,
+                                                          platform::WindowEvents& events);
+  ~WindowGtk() override;
+
+  // The window that owns a web view, or null once it is being torn down.
+  static WindowGtk* from_web_view(WebKitWebView* view);
+
+  platform::WindowEvents& events() { return events_; }
+  WebKitWebView* web_view_widget() const { return view_; }
+  void handle_scheme_request(const std::string& scheme, WebKitURISchemeRequest* request);
+  void perform(platform::StandardAction action);
+
+  // platform::Window
+  platform::WebView& web_view() override { return *this; }
+  void request_close() override;
+  void destroy() override;
+
+ private:
+  WindowGtk(GtkApp& app, platform::WindowEvents& events, const platform::WindowSetup& setup);
+  Result<void> build(WebKitWebContext* context);
+  void apply_window_settings();
+  void connect_signals();
+
+  // platform::WebView
+  void load(const std::string& url) override;
+  void reload() override;
+  std::string current_url() const override;
+  void evaluate(const std::string& script,
+                std::function<void(std::optional<std::string>)> done) override;
+  void go_back() override;
+  void go_forward() override;
+
+  // Signal handlers.
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                   gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer self);
+  static gboolean on_button(GtkWidget*, GdkEventButton*, gpointer self);
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer self);
+  // File drags.
+  static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint time,
+                                 gpointer self);
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time,
+                               gpointer self);
+  static void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData*,
+                           guint info, guint time, gpointer self);
+  static void on_drag_leave(GtkWidget*, GdkDragContext*, guint time, gpointer self);
+
+  GtkApp& app_;
+  platform::WindowEvents& events_;
+  platform::WindowSetup setup_;
+  GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  WebKitWebView* view_ = nullptr;
+  GtkAccelGroup* accel_group_ = nullptr;
+  GObjectPtr<WebKitUserContentManager> content_manager_;
+  std::vector<SignalConnection> signals_;
+  unsigned side_buttons_ = 0;  // DOM mask bits of the side buttons held down
+
+  // File drag state: GTK has no enter signal and reports leave before drop.
+  struct Drag {
+    bool active = false;
+    bool dropping = false;
+    std::vector<std::string> paths;
+    double x = 0, y = 0;
+    guint leave_timer = 0;
+  } drag_;
+  void emit_drag(platform::FileDrag::Kind kind);
+};
+
+}  // namespace velmar::gtk

@@ -1,0 +1,211 @@
+// WindowManager and the per-window receiver of platform reports.
+#include "shell/window/window_manager.hpp"
+
+#include <cstdlib>
+
+#include "base/url.hpp"
+#include "context/local_content.hpp"
+#include "shell/window/downloads.hpp"
+#include "shell/window/script_queue.hpp"
+#include "shell/window/side_buttons.hpp"
+#include "shell/window/window_rules.hpp"
+
+namespace velmar {
+namespace {
+
+constexpr const char* kLocalContentScheme = "deskhost";
+constexpr const char* kInvokeScheme = "ipc";
+
+// The automation mark is read when each web view is created.
+bool automation_requested() {
+  const char* value = std::getenv("DESKHOST_WEBVIEW_AUTOMATION");
+  return value && std::string_view(value) == "true";
+}
+
+std::string hex(const DataStoreIdentifier& id) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (auto byte : id) {
+    text.push_back(digits[byte >> 4]);
+    text.push_back(digits[byte & 15]);
+  }
+  return text;
+}
+
+}  // namespace
+
+class WindowManager::ManagedWindow final : public platform::WindowEvents,
+                                           public std::enable_shared_from_this<ManagedWindow> {
+ public:
+  ManagedWindow(WindowManager& owner, std::string label, std::string origin)
+      : owner_(owner),
+        label_(std::move(label)),
+        origin_(std::move(origin)),
+        scripts_([this](const std::string& script) {
+          if (native_) native_->web_view().evaluate(script);
+        }) {}
+
+  void attach(std::unique_ptr<platform::Window> native) { native_ = std::move(native); }
+  void make_handle() {
+    std::weak_ptr<ManagedWindow> weak = weak_from_this();
+    platform::App* app = &owner_.app_;
+    handle_ = std::make_shared<WebViewHandle>(label_, label_, [weak, app](std::string script) {
+      app->post([weak, script = std::move(script)]() mutable {
+        if (auto window = weak.lock()) window->scripts_.evaluate(std::move(script));
+      });
+    });
+  }
+
+  // platform::WindowEvents
+  bool on_close_requested() override {
+    return owner_.hooks_.close_prevented && owner_.hooks_.close_prevented(label_);
+  }
+
+  void on_destroyed() override {
+    handle_.reset();  // the bridge now sees the web view as gone
+    if (owner_.hooks_.destroyed) owner_.hooks_.destroyed(label_);
+    // The platform is still inside its destroy signal: release the window after it.
+    WindowManager* owner = &owner_;
+    std::string label = label_;
+    owner_.app_.post([owner, label] { owner->forget(label); });
+  }
+
+  bool on_navigation(const std::string& url) override {
+    if (!Url::parse(url)) return true;  // unparsable addresses are allowed
+    for (const auto& guard : owner_.hooks_.navigation_guards) {
+      if (!guard(url)) return false;
+    }
+    return true;
+  }
+
+  // The shell has no new-window handler.
+  bool on_new_window(const std::string&) override { return false; }
+  bool on_undisplayable_response(const std::string&) override { return true; }
+
+  std::optional<std::filesystem::path> on_download(const std::string& suggested) override {
+    std::error_code ec;
+    const std::filesystem::path folder =
+        owner_.app_.downloads_dir().value_or(std::filesystem::current_path(ec));
+    auto path = claim_download_path(folder, suggested);
+    if (!path) return std::nullopt;
+    return *path;
+  }
+
+  void on_load(platform::LoadEvent event, const std::string&) override {
+    if (event == platform::LoadEvent::Committed) scripts_.on_commit();
+  }
+
+  void on_web_process_terminated() override {
+    if (native_) native_->web_view().reload();
+  }
+
+  void on_file_drag(const platform::FileDrag& drag) override {
+    if (owner_.hooks_.file_drag) owner_.hooks_.file_drag(label_, drag);
+  }
+
+  bool on_side_button(const platform::SideButtonEvent& event) override {
+    if (!native_) return false;
+    const std::string script = side_button_script(event);
+    if (event.pressed) {
+      native_->web_view().evaluate(script);
+      return true;
+    }
+    std::weak_ptr<ManagedWindow> weak = weak_from_this();
+    const bool back = event.side == platform::SideButtonEvent::Side::Back;
+    native_->web_view().evaluate(script, [weak, back](std::optional<std::string> result) {
+      auto window = weak.lock();
+      // Only an event the page did not cancel moves through the history.
+      if (!window || !window->native_ || result != "true") return;
+      if (back) {
+        window->native_->web_view().go_back();
+      } else {
+        window->native_->web_view().go_forward();
+      }
+    });
+    return true;
+  }
+
+  void on_scheme_request(const std::string& scheme, platform::HttpRequest request,
+                         platform::Responder respond) override {
+    if (scheme == kInvokeScheme) {
+      owner_.bridge_.handle_scheme_request(handle_, std::move(request), std::move(respond));
+      return;
+    }
+    // Local content is answered off the main thread; the table is read-only.
+    const AppContext* context = &owner_.context_;
+    owner_.tasks_.spawn([context, origin = origin_, url = std::move(request.url),
+                         respond = std::move(respond)] {
+      LocalContentResponse answer = answer_local_content(
+          context->assets, context->config.app.security, url, origin);
+      respond(platform::HttpResponse{answer.status, std::move(answer.headers),
+                                     std::move(answer.body)});
+    });
+  }
+
+  void on_script_message(const std::string& frame_url, std::string text) override {
+    owner_.bridge_.handle_message(handle_, frame_url, std::move(text));
+  }
+
+ private:
+  WindowManager& owner_;
+  const std::string label_;
+  const std::string origin_;
+  ScriptQueue scripts_;
+  std::unique_ptr<platform::Window> native_;
+  std::shared_ptr<WebViewHandle> handle_;
+};
+
+WindowManager::WindowManager(platform::App& app, const AppContext& context, PageBridge& bridge,
+                             TaskRuntime& tasks)
+    : app_(app), context_(context), bridge_(bridge), tasks_(tasks) {}
+
+WindowManager::~WindowManager() = default;
+
+std::set<std::string> WindowManager::labels() const {
+  std::set<std::string> labels;
+  for (const auto& [label, window] : windows_) labels.insert(label);
+  return labels;
+}
+
+Result<void> WindowManager::open(const WindowSpec& spec) {
+  // Every window here has exactly one web view with the same label.
+  const std::set<std::string> taken = labels();
+  if (auto checked = check_window_label(spec.label, taken, taken); !checked) return checked;
+  auto address = resolve_window_address(spec.url, base_address(context_.config));
+  if (!address) return fail(address.error());
+
+  platform::WindowSetup setup;
+  setup.spec = spec;
+  std::tie(setup.width, setup.height) = initial_inner_size(spec);
+  if (spec.x && spec.y) setup.position = std::make_pair(*spec.x, *spec.y);
+  setup.icon = context_.icon;  // each window owns its copy
+  setup.url = *address;
+  setup.scripts = bridge_.page_scripts(spec.label, spec.label);
+  setup.schemes = {kLocalContentScheme, kInvokeScheme};
+  setup.automation = automation_requested();
+  if (spec.incognito) {
+    setup.data_store.kind = platform::DataStore::Kind::Ephemeral;
+  } else if (spec.dataDirectory) {
+    std::error_code ec;
+    std::filesystem::create_directories(*spec.dataDirectory, ec);
+    if (ec) return fail("cannot create data directory " + *spec.dataDirectory + ": " + ec.message());
+    setup.data_store.data_directory = *spec.dataDirectory;
+  } else if (spec.dataStoreIdentifier) {
+    setup.data_store.identifier = hex(*spec.dataStoreIdentifier);
+  }
+
+  auto window = std::make_shared<ManagedWindow>(*this, spec.label, window_origin(*address));
+  window->make_handle();
+  auto native = app_.create_window(setup, *window);
+  if (!native) return fail(native.error());
+  window->attach(std::move(*native));
+  windows_.emplace(spec.label, std::move(window));
+  return {};
+}
+
+void WindowManager::forget(const std::string& label) {
+  windows_.erase(label);
+  if (windows_.empty() && last_window_closed_) last_window_closed_();
+}
+
+}  // namespace velmar

@@ -1,0 +1,60 @@
+// WindowManager: opens windows from WindowSpecs, keeps them by label and
+// answers everything their web views report. Main thread only.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "base/result.hpp"
+#include "context/app_context.hpp"
+#include "platform/platform.hpp"
+#include "shell/bridge/page_bridge.hpp"
+#include "shell/task_runtime.hpp"
+
+namespace velmar {
+
+class WindowManager {
+ public:
+  // Hooks through which events and command families take part. Unset hooks
+  // mean nobody listens: closes are not prevented, drags reach nobody.
+  struct Hooks {
+    // True when a listener prevents closing the window with this label.
+    std::function<bool(const std::string& label)> close_prevented;
+    // Drag events for the web view with this label.
+    std::function<void(const std::string& label, const platform::FileDrag&)> file_drag;
+    // Called with the label of each destroyed window.
+    std::function<void(const std::string& label)> destroyed;
+    // Asked in order for every parseable navigation; false cancels it.
+    std::vector<std::function<bool(const std::string& url)>> navigation_guards;
+  };
+
+  WindowManager(platform::App& app, const AppContext& context, PageBridge& bridge,
+                TaskRuntime& tasks);
+  ~WindowManager();
+
+  Hooks& hooks() { return hooks_; }
+  // Opens a window and its web view; fails with the refusal texts of the rules.
+  Result<void> open(const WindowSpec& spec);
+  // Raised when the last window has been destroyed.
+  void on_last_window_closed(std::function<void()> callback) {
+    last_window_closed_ = std::move(callback);
+  }
+  std::set<std::string> labels() const;
+
+ private:
+  class ManagedWindow;
+  void forget(const std::string& label);
+
+  platform::App& app_;
+  const AppContext& context_;
+  PageBridge& bridge_;
+  TaskRuntime& tasks_;
+  Hooks hooks_;
+  std::function<void()> last_window_closed_;
+  std::map<std::string, std::shared_ptr<ManagedWindow>> windows_;
+};
+
+}  // namespace velmar

@@ -1,0 +1,47 @@
+// Label, address and size rules for opening windows.
+#include "shell/window/window_rules.hpp"
+
+#include <algorithm>
+
+#include "base/label.hpp"
+#include "base/url.hpp"
+
+namespace velmar {
+
+Result<void> check_window_label(std::string_view label, const std::set<std::string>& window_labels,
+                                const std::set<std::string>& webview_labels) {
+  if (!is_valid_label(label)) {
+    return fail(
+        "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`.");
+  }
+  const std::string key(label);
+  if (window_labels.contains(key)) return fail("a window with label `" + key + "` already exists");
+  if (webview_labels.contains(key)) return fail("a webview with label `" + key + "` already exists");
+  return {};
+}
+
+Result<std::string> resolve_window_address(const WindowUrl& url, std::string_view base) {
+  std::string resolved = url.text;
+  if (url.kind == WindowUrl::Kind::AppPath) {
+    auto base_url = Url::parse(base);
+    auto joined = base_url ? Url::parse(url.text, &*base_url) : std::nullopt;
+    if (!joined) return fail("cannot resolve application path `" + url.text + "`");
+    resolved = joined->href();
+  }
+  if (auto parsed = Url::parse(resolved); parsed && parsed->scheme == "data") {
+    return fail("data URLs are not supported as window addresses");
+  }
+  return resolved;
+}
+
+std::pair<double, double> initial_inner_size(const WindowSpec& spec) {
+  auto clamp = [](double value, std::optional<double> low, std::optional<double> high) {
+    if (high) value = std::min(value, *high);
+    if (low) value = std::max(value, *low);
+    return value;
+  };
+  return {clamp(spec.width, spec.minWidth, spec.maxWidth),
+          clamp(spec.height, spec.minHeight, spec.maxHeight)};
+}
+
+}  // namespace velmar

@@ -1,0 +1,26 @@
+// The rules for opening a window from a WindowSpec that need no toolkit:
+// labels, address resolution and the initial size.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/result.hpp"
+#include "context/window_spec.hpp"
+
+namespace velmar {
+
+// Refuses a label that breaks the character rule or is already taken.
+Result<void> check_window_label(std::string_view label, const std::set<std::string>& window_labels,
+                                const std::set<std::string>& webview_labels);
+
+// Web and custom-scheme addresses as they are; application paths against
+// `base`; `data:` addresses refused.
+Result<std::string> resolve_window_address(const WindowUrl& url, std::string_view base);
+
+// The given size clamped to the minimum and maximum sizes.
+std::pair<double, double> initial_inner_size(const WindowSpec& spec);
+
+}  // namespace velmar
