@@ -3,6 +3,7 @@
 // percent-decoding. No Debian library follows the standard closely enough.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ struct Url {
   std::string href() const;    // the full serialisation
   std::string origin() const;  // "scheme://host[:port]", or "null" for opaque origins
   bool is_special() const;     // http, https, ws, wss, ftp, file
+  // True for URLs like "data:text/plain,x" or "mailto:a@b" whose path is one
+  // opaque text rather than '/'-separated segments; they cannot serve as a base.
+  bool has_opaque_path() const;
   // True when `other` has this URL's scheme, host and port and this URL can
   // serve as a base (a '/' follows the scheme's colon).
   bool accepts_as_relative(const Url& other) const;

@@ -21,7 +21,6 @@ class UrlPattern {
   const std::string& text() const { return text_; }
 
  private:
-  struct Components;
   std::string text_;
   std::string protocol_, username_, password_, hostname_, port_, pathname_, search_, hash_;
 };

@@ -1,0 +1,20 @@
+// UTF-8 decoding shared by the URL, label and glob code.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmar::utf8 {
+
+// Decodes the code point at `i` and moves `i` past it. On invalid input moves
+// `i` past the maximal invalid subsequence (as the WHATWG Encoding Standard's
+// decoder does) and returns nothing.
+std::optional<char32_t> next(std::string_view bytes, std::size_t& i);
+
+// The code points of `bytes`, or nothing when `bytes` is not valid UTF-8.
+std::optional<std::u32string> decode(std::string_view bytes);
+
+void append(std::string& out, char32_t c);
+
+}  // namespace velmar::utf8
