@@ -1,6 +1,9 @@
 // GtkApp: event loop, browsing contexts (schemes, downloads, automation) and theme.
 #include "platform/gtk/app_gtk.hpp"
 
+#include <glib-unix.h>
+
+#include <csignal>
 #include <cstdio>
 
 #include "platform/gtk/window_gtk.hpp"
@@ -166,9 +169,18 @@ Result<std::unique_ptr<platform::Window>> GtkApp::create_window(const platform::
 int GtkApp::run(platform::AppEvents& events) {
   events_ = &events;
   loop_ = g_main_loop_new(nullptr, FALSE);
+  // SIGTERM is how the session asks an application to terminate.
+  const guint terminate = g_unix_signal_add(
+      SIGTERM,
+      [](gpointer self) -> gboolean {
+        static_cast<GtkApp*>(self)->quit_requested();
+        return G_SOURCE_CONTINUE;
+      },
+      this);
   // "Launch finished": the first idle turn of the running loop.
   post([this] { events_->on_ready(); });
   g_main_loop_run(loop_);
+  g_source_remove(terminate);
   events_ = nullptr;
   return exit_code_;
 }

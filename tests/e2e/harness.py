@@ -1,0 +1,302 @@
+"""End-to-end harness: Xvfb, a loopback page server that records requests and
+collects what test pages report, and the real shell binary as a process.
+
+Every wait is bounded and every process a test starts is ended by the test."""
+
+import json
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+PORT = int(os.environ.get("VELMAR_E2E_PORT", "47613"))
+ORIGIN = f"http://127.0.0.1:{PORT}"
+BIN = os.environ.get("VELMAR_E2E_BIN", "")
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def wait_until(predicate, timeout=15.0, interval=0.05, what="condition"):
+    """Polls `predicate` until it returns a true value; fails after `timeout`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout:.0f}s waiting for {what}")
+        time.sleep(interval)
+
+
+class Xvfb:
+    """A private X server; DISPLAY for the processes a test starts."""
+
+    def __init__(self, size="1600x1000x24"):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        ready, _, _ = select.select([read_end], [], [], 15)
+        if not ready:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + os.read(read_end, 64).decode().strip()
+        os.close(read_end)
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class PageServer:
+    """Serves test pages on the loopback port the e2e build loads, records every
+    request, and collects what pages POST to /report/<name>."""
+
+    def __init__(self):
+        self.pages = {}      # path -> (status, headers dict, body bytes)
+        self.requests = []   # (method, path, headers dict)
+        self.reports = {}    # name -> list of decoded JSON values
+        self.lock = threading.Condition()
+        server = self
+
+        class Handler(BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def _record(self):
+                with server.lock:
+                    server.requests.append((self.command, self.path, dict(self.headers)))
+                    server.lock.notify_all()
+
+            def do_GET(self):
+                self._record()
+                path = self.path.split("?", 1)[0]
+                page = server.pages.get(path)
+                if page is None:
+                    self._send(404, {"Content-Type": "text/plain"}, b"not found")
+                else:
+                    self._send(*page)
+
+            def do_POST(self):
+                self._record()
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length)
+                if self.path.startswith("/report/"):
+                    name = self.path[len("/report/"):]
+                    try:
+                        value = json.loads(body or b"null")
+                    except ValueError:
+                        value = body.decode("utf-8", "replace")
+                    with server.lock:
+                        server.reports.setdefault(name, []).append(value)
+                        server.lock.notify_all()
+                self._send(204, {}, b"")
+
+            def _send(self, status, headers, body):
+                self.send_response(status)
+                for key, value in headers.items():
+                    self.send_header(key, value)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(body)
+
+        ThreadingHTTPServer.allow_reuse_address = True
+        self.httpd = ThreadingHTTPServer(("127.0.0.1", PORT), Handler)
+        self.httpd.daemon_threads = True
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def page(self, path, html, status=200, headers=None):
+        all_headers = {"Content-Type": "text/html; charset=utf-8"}
+        all_headers.update(headers or {})
+        self.pages[path] = (status, all_headers, html.encode() if isinstance(html, str) else html)
+
+    def file(self, path, body, headers):
+        self.pages[path] = (200, headers, body)
+
+    def report(self, name, timeout=15.0, count=1):
+        """The `count`-th value a page reported under `name`."""
+        with self.lock:
+            ok = self.lock.wait_for(lambda: len(self.reports.get(name, [])) >= count, timeout)
+            if not ok:
+                raise AssertionError(f"no report '{name}' (#{count}) within {timeout:.0f}s; "
+                                     f"have {sorted(self.reports)}")
+            return self.reports[name][count - 1]
+
+    def reports_named(self, name):
+        with self.lock:
+            return list(self.reports.get(name, []))
+
+    def requests_to(self, path):
+        with self.lock:
+            return [r for r in self.requests if r[1].split("?", 1)[0] == path]
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def report_script(name, expression):
+    """JavaScript that POSTs the JSON value of `expression` to /report/<name>."""
+    return (f"fetch('/report/{name}', {{method: 'POST', body: JSON.stringify({expression})}});")
+
+
+class ShellProcess:
+    """The shell binary under a private HOME and XDG folders."""
+
+    def __init__(self, display, home=None, binary=None, env=None, downloads=True, args=()):
+        self.home = home or tempfile.mkdtemp(prefix="velmar-e2e-home-")
+        self.downloads = os.path.join(self.home, "Downloads")
+        config = os.path.join(self.home, ".config")
+        os.makedirs(config, exist_ok=True)
+        if downloads:
+            os.makedirs(self.downloads, exist_ok=True)
+            with open(os.path.join(config, "user-dirs.dirs"), "w") as dirs:
+                dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+        self.workdir = os.path.join(self.home, "work")
+        os.makedirs(self.workdir, exist_ok=True)
+        environment = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": config,
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_RUNTIME_DIR": self.home,
+            "NO_AT_BRIDGE": "1",
+            "GDK_BACKEND": "x11",
+            "LANG": "C.UTF-8",
+        }
+        if display:
+            environment["DISPLAY"] = display
+        environment.update(env or {})
+        self.stdout = open(os.path.join(self.home, "stdout.log"), "w+b")
+        self.stderr = open(os.path.join(self.home, "stderr.log"), "w+b")
+        self.process = subprocess.Popen([binary or BIN, *args], env=environment, cwd=self.workdir,
+                                        stdin=subprocess.DEVNULL, stdout=self.stdout,
+                                        stderr=self.stderr, start_new_session=True)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def wait(self, timeout=20.0):
+        """The exit status; fails the test if the process does not end in time."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise AssertionError(f"shell did not exit within {timeout:.0f}s")
+
+    def error_output(self):
+        self.stderr.flush()
+        self.stderr.seek(0)
+        return self.stderr.read().decode("utf-8", "replace")
+
+    def kill(self):
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.process.wait(10)
+
+    def window_id(self, display, timeout=20.0):
+        """The X id of the shell's main window (titled velmar)."""
+        def find():
+            result = subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name", "^velmar$"],
+                env={**os.environ, "DISPLAY": display}, capture_output=True, text=True)
+            ids = result.stdout.split()
+            return ids[0] if ids else None
+        return wait_until(find, timeout, 0.1, "the main window")
+
+    def children(self, comm):
+        """Pids of this process's children whose procfs comm is `comm`."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read()
+                with open(f"/proc/{entry}/comm") as name:
+                    command = name.read().strip()
+            except OSError:
+                continue
+            parent = int(fields.rsplit(")", 1)[1].split()[1])
+            if parent == self.pid and command == comm:
+                found.append(int(entry))
+        return found
+
+    def cleanup(self):
+        self.kill()
+        self.stdout.close()
+        self.stderr.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def x(display, *args):
+    """Runs an X client (xdotool, xwininfo, xprop…) on `display`; its output."""
+    result = subprocess.run(list(args), env={**os.environ, "DISPLAY": display},
+                            capture_output=True, text=True, timeout=30)
+    if result.returncode != 0:
+        raise AssertionError(f"{args[0]} failed: {result.stderr.strip()}")
+    return result.stdout
+
+
+def geometry(display, window):
+    """(x, y, width, height) of a window from xwininfo."""
+    info = x(display, "xwininfo", "-id", window)
+    values = {}
+    for line in info.splitlines():
+        key, _, value = line.strip().partition(":")
+        values[key] = value.strip()
+    return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+            int(values["Width"]), int(values["Height"]))
+
+
+class ShellTestCase(unittest.TestCase):
+    """One X server and page server per test class; a fresh shell per test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = Xvfb()
+        cls.display = cls.xvfb.display
+        cls.server = PageServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        cls.xvfb.stop()
+
+    def setUp(self):
+        self.server.pages.clear()
+        self.server.requests.clear()
+        self.server.reports.clear()
+        self.shells = []
+
+    def tearDown(self):
+        for shell in self.shells:
+            shell.cleanup()
+
+    def start_shell(self, display_override="", **kwargs):
+        display = self.display if display_override == "" else display_override
+        shell = ShellProcess(display, **kwargs)
+        self.shells.append(shell)
+        return shell
+
+    def x(self, *args):
+        return x(self.display, *args)

@@ -1,0 +1,210 @@
+"""The main window and its web view in the real shell: geometry, title, user
+agent, new windows, downloads, file drops, side buttons, crashes, data."""
+
+import glob
+import os
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import ShellTestCase, ORIGIN, geometry, report_script, wait_until
+
+USER_AGENT = ("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 "
+              "(KHTML, like Gecko) Version/26.0 Safari/605.1.15")
+
+PNG_1x1 = bytes.fromhex(
+    "89504e470d0a1a0a0000000d4948445200000001000000010806000000"
+    "1f15c4890000000d49444154789c6360f8cfc0f01f0005000201a5f0e2"
+    "4a0000000049454e44ae426082")
+
+
+def page(body, script=""):
+    return f"<!doctype html><meta charset=utf-8><title>page</title><body>{body}<script>{script}</script></body>"
+
+
+class WindowTest(ShellTestCase):
+    def test_geometry_minimum_size_and_fixed_title(self):
+        self.server.page("/", page("", "document.title = 'changed by the page';"
+                                   + report_script("titled", "document.title")))
+        shell = self.start_shell()
+        window = shell.window_id(self.display)
+        self.assertEqual(self.server.report("titled"), "changed by the page")
+        # Centred on the 1600 x 1000 screen at 1280 x 820.
+        self.assertEqual(geometry(self.display, window), (160, 90, 1280, 820))
+        self.assertEqual(self.x("xdotool", "getwindowname", window).strip(), "velmar")
+        hints = self.x("xprop", "-id", window, "WM_NORMAL_HINTS")
+        self.assertIn("minimum size: 900 by 600", hints)
+        # A resize below the minimum is undone by the window itself.
+        self.x("xdotool", "windowsize", window, "400", "200")
+        wait_until(lambda: geometry(self.display, window)[2:] == (900, 600), 10,
+                   what="the minimum size to be restored")
+
+    def test_icon_is_the_512_pixel_window_icon(self):
+        self.server.page("/", page("icon"))
+        shell = self.start_shell()
+        window = shell.window_id(self.display)
+        icon = self.x("xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON")
+        words = icon.split("=", 1)[1].replace(",", " ").split()
+        self.assertEqual(words[:2], ["512", "512"])
+        self.assertEqual(len(words), 2 + 512 * 512)
+        # ARGB, every pixel opaque; a corner is the off-white background.
+        self.assertEqual(int(words[2]), 0xFFFBFAF4)
+        self.assertTrue(all(int(w) >> 24 == 0xFF for w in words[2::997]))
+
+    def test_user_agent_on_every_request(self):
+        self.server.page("/", page("<img src='/pixel.png'>",
+                                   "fetch('/fetched').then(() => " + report_script("done", "1") + ")"))
+        self.server.file("/pixel.png", PNG_1x1, {"Content-Type": "image/png"})
+        self.server.page("/fetched", "ok", headers={"Content-Type": "text/plain"})
+        self.start_shell()
+        self.server.report("done")
+        wait_until(lambda: self.server.requests_to("/pixel.png"), what="the image request")
+        for path in ("/", "/fetched", "/pixel.png"):
+            with self.subTest(path):
+                agents = {r[2].get("User-Agent") for r in self.server.requests_to(path)}
+                self.assertEqual(agents, {USER_AGENT})
+
+    def test_new_window_requests_open_nothing(self):
+        self.server.page("/", page(
+            "<a id=link href='/popup-link' target=_blank style='display:block;position:fixed;"
+            "left:0;top:0;width:400px;height:300px;background:#ccc'>open</a>",
+            "document.addEventListener('mouseup', () => {"
+            " const w = window.open('/popup-script');"
+            + report_script("opened", "w === null") + "});"))
+        shell = self.start_shell()
+        window = shell.window_id(self.display)
+        wait_until(lambda: self.server.requests_to("/"), what="the page")
+        time.sleep(0.5)
+        # A real click gives both the link and window.open a user gesture.
+        self.x("xdotool", "mousemove", "--window", window, "100", "100", "click", "1")
+        self.assertEqual(self.server.report("opened"), True)
+        time.sleep(1.0)
+        self.assertEqual(self.server.requests_to("/popup-link"), [])
+        self.assertEqual(self.server.requests_to("/popup-script"), [])
+        windows = self.x("xdotool", "search", "--onlyvisible", "--pid", str(shell.pid)).split()
+        self.assertEqual(len(windows), 1)
+        self.assertIsNone(shell.process.poll())
+
+    def test_downloads_are_numbered_and_stay_in_the_downloads_folder(self):
+        files = {
+            "/files/report.pdf": ("report.pdf", b"%PDF-1.4 velmar\n"),
+            "/files/archive.tar.gz": ("archive.tar.gz", b"\x1f\x8b velmar"),
+            "/files/evil": ("../../evil.txt", b"evil"),
+        }
+        for path, (name, body) in files.items():
+            self.server.file(path, body, {"Content-Type": "application/octet-stream",
+                                          "Content-Disposition": f'attachment; filename="{name}"'})
+        links = "".join(f"<a download href='{path}'>x</a>" for path in files)
+        self.server.page("/", page(links,
+                                   "for (const a of [...document.links, ...document.links]) a.click();"))
+        shell = self.start_shell()
+        expected = {"report.pdf", "report (1).pdf", "archive.tar.gz", "archive (1).tar.gz",
+                    "evil.txt", "evil (1).txt"}
+
+        def settled():
+            names = set(os.listdir(shell.downloads))
+            return names if names >= expected and not any(n.endswith(".wkdownload") for n in names) else None
+
+        names = wait_until(settled, 20, 0.2, "the downloads")
+        self.assertEqual(names, expected)
+        with open(os.path.join(shell.downloads, "report (1).pdf"), "rb") as saved:
+            self.assertEqual(saved.read(), b"%PDF-1.4 velmar\n")
+        outside = glob.glob(os.path.join(shell.home, "**", "evil*"), recursive=True)
+        self.assertEqual(sorted(os.path.dirname(p) for p in outside), [shell.downloads] * 2)
+
+    def test_dropped_file_never_reaches_the_page(self):
+        events = ["dragenter", "dragover", "drop"]
+        listen = "".join(
+            f"document.addEventListener('{e}', () => {report_script(e, '1')[:-1]});" for e in events)
+        self.server.page("/", page("drop here", listen + report_script("ready", "location.href")))
+        dropped = tempfile.NamedTemporaryFile(suffix=".txt", delete=False)
+        dropped.write(b"dropped")
+        dropped.close()
+        self.addCleanup(os.unlink, dropped.name)
+        shell = self.start_shell()
+        window = shell.window_id(self.display)
+        self.server.report("ready")
+        source = subprocess.Popen([os.environ["VELMAR_E2E_DRAG_SOURCE"], dropped.name],
+                                  env={**os.environ, "DISPLAY": self.display})
+        self.addCleanup(source.kill)
+        wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "velmar-drag-source"],
+                                          env={**os.environ, "DISPLAY": self.display},
+                                          capture_output=True).stdout, what="the drag source")
+        time.sleep(0.5)
+        x, y, _, _ = geometry(self.display, window)
+        self.x("xdotool", "mousemove", "30", "30", "mousedown", "1")
+        for step in range(1, 11):
+            self.x("xdotool", "mousemove", str(30 + step * (x + 400) // 10),
+                   str(30 + step * (y + 300) // 10))
+            time.sleep(0.05)
+        self.x("xdotool", "mouseup", "1")
+        time.sleep(1.5)
+        self.assertEqual({e: self.server.reports_named(e) for e in events},
+                         {e: [] for e in events})
+        # The web view did not open the file: the page is still the hosted one.
+        self.assertEqual(self.server.reports_named("ready"), [ORIGIN + "/"])
+        self.assertIsNone(shell.process.poll())
+
+    def test_back_button_goes_back_unless_the_page_cancels_mouseup(self):
+        link = "<a href='{}' style='display:block;width:600px;height:400px'>next</a>"
+        cancel = ("document.addEventListener('mouseup', e => { if (e.button !== 3) return;"
+                  " e.preventDefault();"
+                  + report_script("cancelled", "[e.button, e.buttons, e.clientX, e.x, e.pageY, e.screenX]")
+                  + "});")
+        self.server.page("/", page(link.format("/second"), report_script("at", "'first'")))
+        self.server.page("/second", page("second", report_script("at", "'second'")))
+        self.server.page("/sticky", page("sticky", cancel + report_script("at", "'sticky'")))
+        for target, cancels in (("/second", False), ("/sticky", True)):
+            with self.subTest(target):
+                self.server.reports.clear()
+                self.server.page("/", page(link.format(target), report_script("at", "'first'")))
+                shell = self.start_shell()
+                window = shell.window_id(self.display)
+                self.assertEqual(self.server.report("at"), "first")
+                self.x("xdotool", "mousemove", "--window", window, "100", "100", "click", "1")
+                self.assertEqual(self.server.report("at", count=2), target[1:])
+                self.x("xdotool", "mousemove", "--window", window, "300", "200", "click", "8")
+                if cancels:
+                    button, buttons, client_x, x_member, page_y, screen_x = self.server.report("cancelled")
+                    self.assertEqual((button, buttons), (3, 0))
+                    self.assertEqual(client_x, x_member)
+                    self.assertEqual(screen_x, client_x + geometry(self.display, window)[0])
+                    time.sleep(1.0)
+                    self.assertEqual(len(self.server.reports_named("at")), 2)
+                else:
+                    self.assertEqual(self.server.report("at", count=3), "first")
+                shell.cleanup()
+
+    def test_killed_web_process_reloads_the_page(self):
+        self.server.page("/current", page("current", report_script("loaded", "location.pathname")))
+        self.server.page("/", page("", "location.href = '/current';"))
+        shell = self.start_shell()
+        self.assertEqual(self.server.report("loaded"), "/current")
+        processes = wait_until(lambda: shell.children("WebKitWebProces"), what="the web process")
+        for pid in processes:
+            os.kill(pid, signal.SIGKILL)
+        self.assertEqual(self.server.report("loaded", count=2), "/current")
+        self.assertEqual(len(self.server.requests_to("/")), 1)
+        self.assertIsNone(shell.process.poll())
+
+    def test_cookies_and_local_storage_survive_a_restart(self):
+        self.server.page("/", page("", "if (!localStorage.getItem('kept')) localStorage.setItem('kept', 'yes');"
+                                   + report_script("state", "[document.cookie, localStorage.getItem('kept')]")),
+                         headers={"Set-Cookie": "session=abc; Max-Age=3600; Path=/"})
+        first = self.start_shell()
+        self.assertEqual(self.server.report("state")[1], "yes")
+        wait_until(lambda: glob.glob(os.path.join(first.home, ".local/share/kr.velmar.desktop/**/cookies.sqlite"),
+                                     recursive=True), what="the cookie store")
+        first.process.send_signal(signal.SIGTERM)
+        self.assertEqual(first.wait(), 0)
+        # Same home, new process: the server sets no cookie this time.
+        self.server.page("/", page("", report_script("state", "[document.cookie, localStorage.getItem('kept')]")))
+        second = self.start_shell(home=first.home)
+        self.assertEqual(self.server.report("state", count=2), ["session=abc", "yes"])
+        self.assertEqual(self.server.requests_to("/")[-1][2].get("Cookie"), "session=abc")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
