@@ -1,0 +1,71 @@
+// The label character rule and whole-label validation.
+#include "base/label.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmar {
+namespace {
+
+TEST(IsLabelChar, AlphabeticNumbersAndFourMarks) {
+  struct Row {
+    char32_t c;
+    bool allowed;
+    const char* why;
+  };
+  const Row rows[] = {
+      {U'a', true, "ASCII letter"},
+      {U'Z', true, "ASCII letter"},
+      {U'7', true, "ASCII digit"},
+      {U'-', true, "mark"},
+      {U'/', true, "mark"},
+      {U':', true, "mark"},
+      {U'_', true, "mark"},
+      {U'\u00E9', true, "Latin letter"},
+      {U'\uD55C', true, "Hangul syllable"},
+      {U'\u0345', true, "combining ypogegrammeni: Alphabetic, not a letter"},
+      {U'\u00B2', true, "superscript two: No"},
+      {U'\u2160', true, "Roman numeral one: Nl"},
+      {U'\u0660', true, "Arabic-Indic digit zero: Nd"},
+      {U'\u00BD', true, "vulgar fraction one half: No"},
+      {U'\U0001D7CE', true, "mathematical bold digit zero: Nd outside the BMP"},
+      {U'.', false, "dot"},
+      {U' ', false, "space"},
+      {U'@', false, "at sign"},
+      {U'$', false, "dollar"},
+      {U'\u00A0', false, "no-break space"},
+      {U'\u0301', false, "combining acute accent: Mn, not Alphabetic"},
+      {U'\u200D', false, "zero-width joiner"},
+      {U'\U0001F600', false, "emoji"},
+      {U'\0', false, "NUL"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    EXPECT_EQ(is_label_char(row.c), row.allowed) << "U+" << std::hex << std::uint32_t{row.c};
+  }
+}
+
+TEST(IsValidLabel, EveryCodePointMustPass) {
+  const std::pair<std::string, bool> rows[] = {
+      {"main", true},
+      {"", true},
+      {"settings-2/panel:left_side", true},
+      {"\xC3\xA9\xED\x95\x9C\xE2\x85\xA0", true},  // é, 한, Ⅰ
+      {"a.b", false},
+      {"a b", false},
+      {"main\n", false},
+      {"\xC3", false},              // truncated sequence
+      {"ab\xFF", false},            // invalid byte
+      {"\xC0\x81", false},          // overlong encoding of a control
+      {"\xED\xA0\x80", false},      // UTF-16 surrogate
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+  };
+  for (const auto& [label, valid] : rows) {
+    SCOPED_TRACE(testing::PrintToString(label));
+    EXPECT_EQ(is_valid_label(label), valid);
+  }
+}
+
+}  // namespace
+}  // namespace velmar
