@@ -150,9 +150,14 @@ Result<UrlPattern> UrlPattern::compile(std::string_view text) {
       authority = authority.substr(at + 1);
     }
     const std::size_t port_colon = find_port_colon(authority);
-    pattern.hostname_ = std::string(authority.substr(0, port_colon));
-    std::transform(pattern.hostname_.begin(), pattern.hostname_.end(),
-                   pattern.hostname_.begin(), lower);
+    // Within an IPv6 address ':' is literal: escape it for the tokenizer.
+    pattern.hostname_.clear();
+    bool in_brackets = false;
+    for (char c : authority.substr(0, port_colon)) {
+      in_brackets = (in_brackets || c == '[') && c != ']';
+      if (in_brackets && c == ':') pattern.hostname_ += '\\';
+      pattern.hostname_ += lower(c);
+    }
     if (port_colon < authority.size()) {
       std::string port(authority.substr(port_colon + 1));
       if (!port.empty() && std::all_of(port.begin(), port.end(),
