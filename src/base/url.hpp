@@ -1,6 +1,8 @@
-// URL parsing after the WHATWG URL Standard, limited to what the shell needs:
-// special and opaque schemes, host lower-casing, default-port dropping, and
-// percent-decoding. No Debian library follows the standard closely enough.
+// URL parsing after the WHATWG URL Standard's basic parser: special and opaque
+// schemes, hosts (IPv4 and IPv6 forms, internationalised names through ICU's
+// UTS #46), default-port dropping, dot segments, percent-encoding, relative
+// references; and percent-decoding. No Debian library follows the standard
+// closely enough. Setters (state overrides) and non-UTF-8 query encodings are left out.
 #pragma once
 
 #include <cstdint>

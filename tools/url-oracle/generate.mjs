@@ -121,6 +121,12 @@ const cases = [
   ['http://1.2.3.09a/'],
   ['custom://1.2.3.4/'],
   ['custom://0x7f.1/'],
+  ['http://0177.0.0.1/'],
+  ['http://0x100.0/'],
+  ['http://1.0x1000000/'],
+  ['http://1.2.3.4.'],
+  ['http://1.2.3.4../'],
+  ['http://.1.2.3/'],
 
   // IPv6.
   ['http://[::1]/'],
@@ -149,6 +155,12 @@ const cases = [
   ['http://[12345::1]/'],
   ['custom://[::1]/'],
   ['custom://[::1]:99/'],
+  ['http://user@[::1]:8080/'],
+  ['http://[::1]:/'],
+  ['http://[0:0::0:0:8]/'],
+  ['http://[1:0::]/'],
+  ['custom://ñ.test/'],
+  ['custom://ÑA%zz/'],
 
   // Paths: dot segments and percent-encoding.
   ['https://example.com/a/./b/../c'],
@@ -179,6 +191,13 @@ const cases = [
   ['custom:/.//p'],
   ['custom:/..//p'],
   ['custom://host/ a b '],
+  ['https://example.com/foo/%2e%2'],
+  ['https://example.com/foo/%2e.%2e'],
+  ['custom:/.//'],
+  ['custom:/./a'],
+  ['https://example.com/a?b?c#d#e'],
+  ['https://example.com:8080'],
+  ['https://example.com:8080?x'],
 
   // Queries and fragments.
   ['https://example.com/?a b"#<>\'`'],
@@ -275,11 +294,25 @@ const cases = [
   ['a:b', 'https://example.com/'],
 ];
 
+// Where this runtime's parser departs from the standard's text, the row holds
+// the standard's result: [input, base, href the standard gives, or null for failure].
+const deviations = [
+  // A base with an opaque path takes only a fragment-only reference.
+  ['h#', 'data:x', null],
+  ['x#y', 'mailto:a@b', null],
+  // ".." at the end of a path shortens it and leaves an empty last segment,
+  // also when there is nothing left to shorten.
+  ['..', 'custom://h', 'custom://h/'],
+  ['/..', 'custom://h/a/b', 'custom://h/'],
+  ['/..?q', 'custom:/x/y', 'custom:/?q'],
+];
+
 function describe(input, base) {
   const row = base === undefined ? { input } : { input, base };
+  const deviation = deviations.find(([i, b]) => i === input && b === base);
   let url;
   try {
-    url = new URL(input, base);
+    url = deviation ? new URL(deviation[2] ?? 'invalid') : new URL(input, base);
   } catch {
     return { ...row, failure: true };
   }
@@ -299,6 +332,7 @@ function describe(input, base) {
   };
 }
 
+for (const [input, base] of deviations) cases.push([input, base]);
 const rows = cases.map(([input, base]) => describe(input, base));
 writeFileSync(output, JSON.stringify(rows, null, 2) + '\n');
 console.log(`${rows.length} cases (${rows.filter((r) => r.failure).length} failures) -> ${output}`);
