@@ -97,9 +97,9 @@ const FamilyTable kFamilies[] = {
 
 // The umbrella entry's members, in their stored order (not the catalogue's order).
 const char* const kUmbrellaMembers[] = {
-    "core:path:default",  "core:event:default",     "core:window:default",
-    "core:webview:default", "core:app:default",     "core:image:default",
-    "core:resources:default", "core:menu:default",  "core:tray:default",
+    "core:path:default", "core:event:default", "core:window:default", "core:webview:default",
+    "core:app:default", "core:image:default", "core:resources:default", "core:menu:default",
+    "core:tray:default",
 };
 
 PermissionGroup default_group(std::vector<std::string> members) {

@@ -319,8 +319,8 @@ TEST(ResolveAccessTest, CommandAddressIsUsedExactlyAsGiven) {
     SCOPED_TRACE(other);
     EXPECT_FALSE(authority.resolve_access(other, "main", "main", RequestOrigin::local()));
   }
-  EXPECT_TRUE(
-      authority.resolve_access("plugin:window|close|extra", "main", "main", RequestOrigin::local()));
+  EXPECT_TRUE(authority.resolve_access("plugin:window|close|extra", "main", "main",
+                                       RequestOrigin::local()));
 }
 
 }  // namespace
