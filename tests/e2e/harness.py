@@ -42,12 +42,19 @@ class Xvfb:
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], 15)
-        if not ready:
-            self.process.kill()
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + os.read(read_end, 64).decode().strip()
+        # Xvfb writes the number and then a newline once it accepts clients;
+        # closing the pipe early makes that second write fatal for it.
+        text = b""
+        deadline = time.monotonic() + 15
+        while not text.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 64) if ready else b""
+            if not chunk:
+                self.process.kill()
+                raise RuntimeError("Xvfb did not start")
+            text += chunk
         os.close(read_end)
+        self.display = ":" + text.decode().strip()
 
     def stop(self):
         self.process.terminate()

@@ -43,7 +43,7 @@ class StartupTest(ShellTestCase):
              ["'generated deskhost context creation'",
               "generated application context failed during creation"]),
             ("random source fails", {"env": {"LD_PRELOAD": os.environ["VELMAR_E2E_FAIL_GETENTROPY"]}},
-             ["fatal error in thread 'main'", "random source"]),
+             ["fatal error in thread 'main'", "failed to draw the invoke key: Input/output error"]),
             ("construction thread cannot start",
              {"env": {"LD_PRELOAD": os.environ["VELMAR_E2E_FAIL_THREAD"]}},
              ["unable to create thread with 8MiB stack: Resource temporarily unavailable"]),
