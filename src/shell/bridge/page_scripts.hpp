@@ -1,0 +1,35 @@
+// The scripts every page of the shell's web views receives, assembled from
+// the embedded script files and the values the host fills in.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "shell/commands/family_registry.hpp"
+
+namespace velmar {
+
+struct PageScriptValues {
+  std::string window_label;
+  std::string webview_label;
+  std::string invoke_key;
+  std::string os_name;
+  bool freeze_prototype = false;
+  // The event system's page-side set-up, the last part of the core bundle.
+  std::string event_init;
+};
+
+// In injection order: message channel, base, transport, metadata, core
+// bundle, then each family's script in its own function scope.
+std::vector<platform::UserScript> build_page_scripts(const PageScriptValues& values,
+                                                     const FamilyRegistry& families);
+
+// Replaces each placeholder (an identifier in the script) with its value
+// written as a JSON string, so no value can break out of its literal.
+std::string fill_script(std::string_view source,
+                        const std::vector<std::pair<std::string_view, std::string>>& values);
+
+}  // namespace velmar

@@ -1,0 +1,2 @@
+// Only placed when the configuration asks for a frozen object prototype.
+Object.freeze(Object.prototype);
