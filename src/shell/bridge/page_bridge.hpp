@@ -11,9 +11,12 @@
 
 #include "context/app_context.hpp"
 #include "platform/platform.hpp"
+#include "shell/commands/family_registry.hpp"
 #include "shell/task_runtime.hpp"
 
 namespace velmar {
+
+class ChannelDataQueue;
 
 // What the bridge knows of the web view an invoke came from. Owned by the
 // window manager; the bridge keeps only weak references.
@@ -48,6 +51,9 @@ class PageBridge {
     std::string content_address;  // the configured content address, if a URL
     std::string invoke_key;       // Z85 text
     std::string os_name;          // "linux"
+    bool freeze_prototype = false;
+    std::string event_init_script;   // the event system's page-side set-up
+    AppCommandHandler app_commands;  // none: the application knows no command
   };
   PageBridge(Options options, TaskRuntime& tasks);
   ~PageBridge();
@@ -61,6 +67,11 @@ class PageBridge {
   // A text posted to the `ipc` message channel.
   void handle_message(std::weak_ptr<WebViewHandle> view, const std::string& frame_url,
                       std::string text);
+
+  // Filled once at start-up, before the first web view.
+  FamilyRegistry& families();
+  // The process's queue of channel bodies waiting to be fetched.
+  ChannelDataQueue& channel_data();
 
  private:
   struct Impl;

@@ -1,0 +1,26 @@
+// The `ipc` scheme: turning a POST into an invoke request, and an invoke
+// reply or a failure back into the scheme's answer.
+#pragma once
+
+#include <string>
+
+#include "base/result.hpp"
+#include "platform/platform.hpp"
+#include "shell/bridge/invoke.hpp"
+
+namespace velmar {
+
+// The request's fields in the fixed order of checks; the first failure's text
+// is what the page receives.
+Result<InvokeRequest> parse_scheme_request(const platform::HttpRequest& request);
+
+// Status `status`, `Content-Type` text/plain and `text` as body.
+platform::HttpResponse scheme_text_reply(int status, std::string text);
+// The answer to an OPTIONS request.
+platform::HttpResponse scheme_options_reply();
+// Status 200 carrying an invoke reply, `Deskhost-Response` telling ok from error.
+platform::HttpResponse scheme_invoke_reply(const InvokeReply& reply);
+// The page reads replies across origins: every answer ends with these headers.
+void add_scheme_cors_headers(platform::HttpResponse& response);
+
+}  // namespace velmar
