@@ -2,6 +2,7 @@
 #include "shell/shell.hpp"
 
 #include "shell/bridge/page_bridge.hpp"
+#include "shell/commands/builtin_families.hpp"
 #include "shell/menu/standard_menu.hpp"
 #include "shell/task_runtime.hpp"
 #include "shell/window/window_manager.hpp"
@@ -15,9 +16,12 @@ struct Shell::Parts {
 
   Parts(const AppContext& context, platform::App& app, std::string invoke_key)
       : bridge(PageBridge::Options{context.authority, content_address(context.config),
-                                   std::move(invoke_key), app.os_name()},
+                                   std::move(invoke_key), app.os_name(),
+                                   context.config.app.security.freeze_prototype},
                tasks),
-        windows(app, context, bridge, tasks) {}
+        windows(app, context, bridge, tasks) {
+    register_builtin_families(bridge);
+  }
 
   static std::string content_address(const ShellConfig& config) {
     const auto& address = config.build.content_address;
