@@ -120,8 +120,13 @@ class PageServer:
                 self.end_headers()
                 self.wfile.write(body)
 
-        ThreadingHTTPServer.allow_reuse_address = True
-        self.httpd = ThreadingHTTPServer(("127.0.0.1", PORT), Handler)
+        class Server(ThreadingHTTPServer):
+            allow_reuse_address = True
+
+            def handle_error(self, request, client_address):
+                pass  # a page that goes away mid-request is no test failure
+
+        self.httpd = Server(("127.0.0.1", PORT), Handler)
         self.httpd.daemon_threads = True
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -158,7 +163,7 @@ class PageServer:
 
 def report_script(name, expression):
     """JavaScript that POSTs the JSON value of `expression` to /report/<name>."""
-    return (f"fetch('/report/{name}', {{method: 'POST', body: JSON.stringify({expression})}});")
+    return f"fetch('/report/{name}', {{method: 'POST', body: JSON.stringify({expression})}})"
 
 
 class ShellProcess:

@@ -17,7 +17,7 @@ class StartupTest(ShellTestCase):
         window = shell.window_id(self.display)
         wait_until(lambda: self.server.requests_to("/"), what="the hosted page to load")
         # A real close request, as a window manager's close button sends it.
-        subprocess.run([os.environ["VELMAR_E2E_XCLOSE"], window],
+        subprocess.run([os.environ["VELMAR_E2E_XTOOL"], "close", window],
                        env={**os.environ, "DISPLAY": self.display}, check=True, timeout=10)
         self.assertEqual(shell.wait(), 0)
 

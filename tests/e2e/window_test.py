@@ -45,13 +45,10 @@ class WindowTest(ShellTestCase):
         self.server.page("/", page("icon"))
         shell = self.start_shell()
         window = shell.window_id(self.display)
-        icon = self.x("xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON")
-        words = icon.split("=", 1)[1].replace(",", " ").split()
-        self.assertEqual(words[:2], ["512", "512"])
-        self.assertEqual(len(words), 2 + 512 * 512)
-        # ARGB, every pixel opaque; a corner is the off-white background.
-        self.assertEqual(int(words[2]), 0xFFFBFAF4)
-        self.assertTrue(all(int(w) >> 24 == 0xFF for w in words[2::997]))
+        width, height, corner, dark = self.x(os.environ["VELMAR_E2E_XTOOL"], "icon", window).split()
+        self.assertEqual((width, height), ("512", "512"))
+        self.assertEqual(corner, "fbfaf4")  # the off-white background
+        self.assertGreater(int(dark), 2000)  # the mark itself
 
     def test_user_agent_on_every_request(self):
         self.server.page("/", page("<img src='/pixel.png'>",
@@ -97,8 +94,9 @@ class WindowTest(ShellTestCase):
             self.server.file(path, body, {"Content-Type": "application/octet-stream",
                                           "Content-Disposition": f'attachment; filename="{name}"'})
         links = "".join(f"<a download href='{path}'>x</a>" for path in files)
-        self.server.page("/", page(links,
-                                   "for (const a of [...document.links, ...document.links]) a.click();"))
+        # One click at a time: a new download navigation replaces one still starting.
+        self.server.page("/", page(links, "const all = [...document.links, ...document.links];"
+                                   "all.forEach((a, n) => setTimeout(() => a.click(), 400 * n));"))
         shell = self.start_shell()
         expected = {"report.pdf", "report (1).pdf", "archive.tar.gz", "archive (1).tar.gz",
                     "evil.txt", "evil (1).txt"}
@@ -117,7 +115,7 @@ class WindowTest(ShellTestCase):
     def test_dropped_file_never_reaches_the_page(self):
         events = ["dragenter", "dragover", "drop"]
         listen = "".join(
-            f"document.addEventListener('{e}', () => {report_script(e, '1')[:-1]});" for e in events)
+            f"document.addEventListener('{e}', () => {report_script(e, '1')});" for e in events)
         self.server.page("/", page("drop here", listen + report_script("ready", "location.href")))
         dropped = tempfile.NamedTemporaryFile(suffix=".txt", delete=False)
         dropped.write(b"dropped")
@@ -147,19 +145,20 @@ class WindowTest(ShellTestCase):
         self.assertEqual(self.server.reports_named("ready"), [ORIGIN + "/"])
         self.assertIsNone(shell.process.poll())
 
-    def test_back_button_goes_back_unless_the_page_cancels_mouseup(self):
+    def test_side_buttons_move_through_history_unless_the_page_cancels_mouseup(self):
         link = "<a href='{}' style='display:block;width:600px;height:400px'>next</a>"
         cancel = ("document.addEventListener('mouseup', e => { if (e.button !== 3) return;"
                   " e.preventDefault();"
                   + report_script("cancelled", "[e.button, e.buttons, e.clientX, e.x, e.pageY, e.screenX]")
                   + "});")
-        self.server.page("/", page(link.format("/second"), report_script("at", "'first'")))
-        self.server.page("/second", page("second", report_script("at", "'second'")))
-        self.server.page("/sticky", page("sticky", cancel + report_script("at", "'sticky'")))
+        # pageshow also fires when going back restores a page from the cache.
+        shown = lambda name: f"addEventListener('pageshow', () => {report_script('at', repr(name))});"
+        self.server.page("/second", page("second", shown("second")))
+        self.server.page("/sticky", page("sticky", cancel + shown("sticky")))
         for target, cancels in (("/second", False), ("/sticky", True)):
             with self.subTest(target):
                 self.server.reports.clear()
-                self.server.page("/", page(link.format(target), report_script("at", "'first'")))
+                self.server.page("/", page(link.format(target), shown("first")))
                 shell = self.start_shell()
                 window = shell.window_id(self.display)
                 self.assertEqual(self.server.report("at"), "first")
@@ -175,6 +174,8 @@ class WindowTest(ShellTestCase):
                     self.assertEqual(len(self.server.reports_named("at")), 2)
                 else:
                     self.assertEqual(self.server.report("at", count=3), "first")
+                    self.x("xdotool", "click", "9")  # and forward again
+                    self.assertEqual(self.server.report("at", count=4), "second")
                 shell.cleanup()
 
     def test_killed_web_process_reloads_the_page(self):
