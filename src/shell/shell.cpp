@@ -15,9 +15,11 @@ struct Shell::Parts {
   WindowManager windows;
 
   Parts(const AppContext& context, platform::App& app, std::string invoke_key)
-      : bridge(PageBridge::Options{context.authority, content_address(context.config),
-                                   std::move(invoke_key), app.os_name(),
-                                   context.config.app.security.freeze_prototype},
+      : bridge({.authority = context.authority,
+                .content_address = content_address(context.config),
+                .invoke_key = std::move(invoke_key),
+                .os_name = app.os_name(),
+                .freeze_prototype = context.config.app.security.freeze_prototype},
                tasks),
         windows(app, context, bridge, tasks) {
     register_builtin_families(bridge);
