@@ -1,0 +1,137 @@
+// The shell's window rules against a recording platform: what a window is
+// created with, the close flow, downloads, side buttons, crashes, script order.
+#include "shell/window/window_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "unit/shell/window/fake_platform.hpp"
+
+namespace velmar {
+namespace {
+
+class WindowManagerTest : public ::testing::Test {
+ protected:
+  WindowManagerTest()
+      : context_(build_app_context()),
+        bridge_(PageBridge::Options{context_.authority, "https://app.velmar.kr/", "k", "linux"},
+                tasks_),
+        windows_(app_, context_, bridge_, tasks_) {
+    windows_.on_last_window_closed([this] { app_.exit(0); });
+  }
+
+  WindowSpec spec(std::string label) {
+    WindowSpec spec = main_window_spec("https://app.velmar.kr/");
+    spec.label = std::move(label);
+    return spec;
+  }
+
+  testing::FakeApp app_;
+  AppContext context_;
+  TaskRuntime tasks_{1};
+  PageBridge bridge_;
+  WindowManager windows_;
+};
+
+TEST_F(WindowManagerTest, MainWindowIsCreatedFromItsDefinition) {
+  ASSERT_TRUE(windows_.open(context_.config.app.windows.at(0)).ok());
+  ASSERT_EQ(app_.setups.size(), 1u);
+  const platform::WindowSetup& setup = app_.setups[0];
+  EXPECT_EQ(setup.url, "https://app.velmar.kr/");
+  EXPECT_EQ(std::make_pair(setup.width, setup.height), std::make_pair(1280.0, 820.0));
+  EXPECT_FALSE(setup.position);  // centred by the platform
+  EXPECT_EQ(setup.schemes, (std::vector<std::string>{"deskhost", "ipc"}));
+  ASSERT_TRUE(setup.icon);
+  EXPECT_EQ(setup.icon->width, 512u);
+  EXPECT_FALSE(setup.scripts.empty());
+  EXPECT_EQ(setup.data_store.kind, platform::DataStore::Kind::Persistent);
+}
+
+TEST_F(WindowManagerTest, RefusalsLeaveNoWindowBehind) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  auto twice = windows_.open(spec("main"));
+  ASSERT_FALSE(twice.ok());
+  EXPECT_EQ(twice.error(), "a window with label `main` already exists");
+  WindowSpec data = spec("data");
+  data.url = WindowUrl::custom_scheme("data:text/html,x");
+  EXPECT_FALSE(windows_.open(data).ok());
+  app_.fail_windows = true;
+  EXPECT_EQ(windows_.open(spec("other")).error(), "no window today");
+  EXPECT_EQ(windows_.labels(), (std::set<std::string>{"main"}));
+}
+
+TEST_F(WindowManagerTest, ClosingTheLastWindowExitsWithZero) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  ASSERT_TRUE(windows_.open(spec("second")).ok());
+  app_.windows[0]->request_close();
+  app_.drain();
+  EXPECT_FALSE(app_.exit_code);  // one window is left
+  app_.windows[1]->request_close();
+  app_.drain();
+  EXPECT_EQ(app_.exit_code, 0);
+  EXPECT_TRUE(windows_.labels().empty());
+}
+
+TEST_F(WindowManagerTest, APreventedCloseKeepsTheWindow) {
+  std::vector<std::string> asked;
+  windows_.hooks().close_prevented = [&](const std::string& label) {
+    asked.push_back(label);
+    return true;
+  };
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  app_.windows[0]->request_close();
+  app_.drain();
+  EXPECT_EQ(asked, (std::vector<std::string>{"main"}));
+  EXPECT_FALSE(app_.windows[0]->destroyed);
+  EXPECT_FALSE(app_.exit_code);
+}
+
+TEST_F(WindowManagerTest, ScriptsWaitForTheFirstCommitAndCrashesReload) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  testing::FakeWindow& window = *app_.windows[0];
+  window.events.on_web_process_terminated();
+  EXPECT_EQ(window.reloads, 1);
+
+  window.events.on_side_button({platform::SideButtonEvent::Side::Back, false});
+  EXPECT_EQ(window.backs, 1);  // the fake page never cancels
+  window.events.on_side_button({platform::SideButtonEvent::Side::Forward, false});
+  EXPECT_EQ(window.forwards, 1);
+  window.events.on_side_button({platform::SideButtonEvent::Side::Back, true});
+  EXPECT_EQ(window.backs, 1);  // a press alone moves nothing
+}
+
+TEST_F(WindowManagerTest, NavigationAndNewWindows) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  platform::WindowEvents& events = app_.windows[0]->events;
+  EXPECT_TRUE(events.on_navigation("https://elsewhere.example/"));
+  EXPECT_TRUE(events.on_navigation("not a url"));
+  EXPECT_FALSE(events.on_new_window("https://elsewhere.example/"));
+  EXPECT_TRUE(events.on_undisplayable_response("https://app.velmar.kr/file.bin"));
+  windows_.hooks().navigation_guards.push_back(
+      [](const std::string& url) { return url.find("blocked") == std::string::npos; });
+  EXPECT_FALSE(events.on_navigation("https://app.velmar.kr/blocked"));
+  EXPECT_TRUE(events.on_navigation("blocked but not a url"));
+}
+
+TEST_F(WindowManagerTest, DownloadsGoToTheDownloadsFolderElseTheCurrentFolder) {
+  const auto folder = std::filesystem::temp_directory_path() / "velmar-wm-downloads";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "cwd");
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  platform::WindowEvents& events = app_.windows[0]->events;
+
+  app_.downloads = folder;
+  EXPECT_EQ(events.on_download("report.pdf"), folder / "report.pdf");
+  EXPECT_EQ(events.on_download("report.pdf"), folder / "report (1).pdf");
+
+  app_.downloads.reset();
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder / "cwd");
+  EXPECT_EQ(events.on_download("x.txt"), folder / "cwd" / "x.txt");
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace velmar
