@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libboost-dev libicu-dev libbrotli-dev brotli
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
-  webkit2gtk-driver xsettingsd python3
+  webkit2gtk-driver xsettingsd openbox python3
 )
 
 missing=()

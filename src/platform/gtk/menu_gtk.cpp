@@ -74,6 +74,8 @@ bool edit_focused_view(GtkWindow* window, const char* command) {
   return true;
 }
 
+constexpr int kAboutLogoSize = 128;
+
 // Only one About dialog at a time, like the system's About panel.
 GtkWidget* about_dialog = nullptr;
 
@@ -121,11 +123,14 @@ GtkWidget* build_menu_bar(const Menu& menu, GtkAccelGroup* accel_group, MenuActi
     GtkWidget* title = gtk_menu_item_new_with_label(submenu.title.c_str());
     gtk_widget_set_sensitive(title, submenu.enabled);
     if (submenu.identifier) gtk_widget_set_name(title, submenu.identifier->c_str());
-    GtkWidget* popup = gtk_menu_new();
-    gtk_menu_set_accel_group(GTK_MENU(popup), accel_group);
-    for (const MenuItem& item : submenu.items)
-      gtk_menu_shell_append(GTK_MENU_SHELL(popup), build_item(item, accel_group, shared_sink));
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), popup);
+    // An empty GtkMenu pops up as a blank box; an empty submenu (Help) opens nothing.
+    if (!submenu.items.empty()) {
+      GtkWidget* popup = gtk_menu_new();
+      gtk_menu_set_accel_group(GTK_MENU(popup), accel_group);
+      for (const MenuItem& item : submenu.items)
+        gtk_menu_shell_append(GTK_MENU_SHELL(popup), build_item(item, accel_group, shared_sink));
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), popup);
+    }
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), title);
   }
   gtk_widget_show_all(bar);
@@ -148,7 +153,15 @@ void show_about_dialog(GtkWindow* parent, const AboutMetadata& about) {
   }
   if (parent != nullptr) {
     gtk_window_set_transient_for(GTK_WINDOW(widget), parent);
-    if (GdkPixbuf* icon = gtk_window_get_icon(parent)) gtk_about_dialog_set_logo(dialog, icon);
+    if (GdkPixbuf* icon = gtk_window_get_icon(parent)) {
+      // The window icon is 512 pixels; shown whole it would fill the dialog.
+      GdkPixbuf* logo = gdk_pixbuf_scale_simple(icon, kAboutLogoSize, kAboutLogoSize,
+                                                GDK_INTERP_BILINEAR);
+      if (logo != nullptr) {
+        gtk_about_dialog_set_logo(dialog, logo);
+        g_object_unref(logo);
+      }
+    }
   }
   gtk_window_set_destroy_with_parent(GTK_WINDOW(widget), TRUE);
   g_signal_connect(widget, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
