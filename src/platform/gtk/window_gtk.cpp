@@ -264,6 +264,11 @@ void WindowGtk::connect_signals() {
   signals_.push_back(connect(view_, "button-press-event", on_button, this));
   signals_.push_back(connect(view_, "button-release-event", on_button, this));
   signals_.push_back(connect(view_, "context-menu", on_context_menu, this));
+  // The web view itself asks to go away (an automation session ending): the
+  // window goes with it, as its only content.
+  signals_.push_back(connect(view_, "close", +[](WebKitWebView*, gpointer self) {
+    static_cast<WindowGtk*>(self)->destroy();
+  }, this));
   if (setup_.spec.dragDropEnabled) {
     // Connected on the web view, so they run before WebKit's own handlers.
     signals_.push_back(connect(view_, "drag-motion", on_drag_motion, this));
