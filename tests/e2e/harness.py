@@ -229,7 +229,7 @@ class ShellProcess:
         """The X id of the shell's main window (titled velmar)."""
         def find():
             result = subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name", "^velmar$"],
+                ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid), "--name", "^velmar$"],
                 env={**os.environ, "DISPLAY": display}, capture_output=True, text=True)
             ids = result.stdout.split()
             return ids[0] if ids else None
