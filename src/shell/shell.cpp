@@ -24,6 +24,9 @@ struct Shell::Parts {
         windows(app, context, bridge, tasks) {
     register_builtin_families(bridge);
   }
+  // Work still running on the pool may use the bridge and the windows' context:
+  // it finishes before any of them goes away.
+  ~Parts() { tasks.join(); }
 
   static std::string content_address(const ShellConfig& config) {
     const auto& address = config.build.content_address;
@@ -39,8 +42,6 @@ Shell::Shell(AppContext context, platform::App& app, std::string invoke_key)
       app_(app),
       parts_(std::make_unique<Parts>(context_, app_, std::move(invoke_key))) {}
 
-// Windows go first (they hold the bridge's handles), then the bridge, and the
-// task pool last so that work still running finds everything alive.
 Shell::~Shell() = default;
 
 Result<void> Shell::start() {

@@ -17,6 +17,8 @@ class TaskRuntime {
   TaskRuntime& operator=(const TaskRuntime&) = delete;
 
   void spawn(std::function<void()> task) { boost::asio::post(pool_, std::move(task)); }
+  // Waits for the work already spawned; later spawns are not run.
+  void join() { pool_.join(); }
 
  private:
   boost::asio::thread_pool pool_;
