@@ -206,6 +206,25 @@ class WindowTest(ShellTestCase):
         self.assertEqual(self.server.report("state", count=2), ["session=abc", "yes"])
         self.assertEqual(self.server.requests_to("/")[-1][2].get("Cookie"), "session=abc")
 
+    def test_the_page_follows_the_system_theme(self):
+        config = os.path.join(tempfile.mkdtemp(prefix="velmar-xsettings-"), "xsettingsd.conf")
+        with open(config, "w") as settings:
+            settings.write('Net/ThemeName "Adwaita"\n')
+        xsettings = subprocess.Popen(["xsettingsd", "-c", config], env={**os.environ, "DISPLAY": self.display},
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(xsettings.wait, 10)
+        self.addCleanup(xsettings.kill)
+        time.sleep(0.5)
+        query = "matchMedia('(prefers-color-scheme: dark)')"
+        self.server.page("/", page("", f"{report_script('dark', query + '.matches')};"
+                                   f"{query}.addEventListener('change', e => {report_script('dark', 'e.matches')});"))
+        self.start_shell()
+        self.assertEqual(self.server.report("dark"), False)
+        with open(config, "w") as settings:
+            settings.write('Net/ThemeName "Adwaita-dark"\n')
+        xsettings.send_signal(signal.SIGHUP)  # xsettingsd re-reads and announces the change
+        self.assertEqual(self.server.report("dark", count=2), True)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
