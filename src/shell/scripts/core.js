@@ -4,9 +4,11 @@
   const define = (name, value) => Object.defineProperty(internals, name, { value });
 
   // Ids are random so a page cannot guess the callbacks of another caller;
-  // collisions are not checked.
+  // collisions are not checked. The source is taken before page scripts run.
   const callbacks = new Map();
-  const newCallbackId = () => window.crypto.getRandomValues(new Uint32Array(1))[0];
+  const random = window.crypto.getRandomValues.bind(window.crypto);
+  const idBuffer = new Uint32Array(1);
+  const newCallbackId = () => random(idBuffer)[0];
 
   define('callbacks', callbacks);
   define('transformCallback', function transformCallback(callback, once = false) {
@@ -47,16 +49,22 @@
     }, 50);
   }
 
+  // The two callbacks are registered directly: each runs once and removes
+  // the other, as two once-only transformCallback registrations would.
   define('invoke', function invoke(cmd, payload = {}, options) {
     return new Promise((resolve, reject) => {
-      const callback = internals.transformCallback((data) => {
+      const callback = newCallbackId();
+      const error = newCallbackId();
+      callbacks.set(callback, (data) => {
+        callbacks.delete(callback);
         resolve(data);
-        internals.unregisterCallback(error);
-      }, true);
-      const error = internals.transformCallback((data) => {
+        callbacks.delete(error);
+      });
+      callbacks.set(error, (data) => {
+        callbacks.delete(error);
         reject(data);
-        internals.unregisterCallback(callback);
-      }, true);
+        callbacks.delete(callback);
+      });
       dispatch({ cmd, callback, error, payload, options });
     });
   });

@@ -55,16 +55,11 @@
     return headers;
   }
 
-  function readReply(response, callback, error) {
-    const id = response.headers.get('Deskhost-Response') === 'ok' ? callback : error;
+  function readBody(response) {
     const contentType = (response.headers.get('Content-Type') || '').split(',')[0];
-    const body =
-      contentType === 'application/json'
-        ? response.json()
-        : contentType === 'text/plain'
-          ? response.text()
-          : response.arrayBuffer();
-    return body.then((data) => [id, data]);
+    if (contentType === 'application/json') return response.json();
+    if (contentType === 'text/plain') return response.text();
+    return response.arrayBuffer();
   }
 
   function postMessage(message) {
@@ -75,16 +70,17 @@
       init.method = 'POST';
       init.body = data;
       init.headers = requestHeaders(options, contentType, callback, error);
-      send(internals.convertFileSrc(cmd, 'ipc'), init)
-        .then((response) => readReply(response, callback, error))
-        .then(
-          ([id, reply]) => internals.runCallback(id, reply),
-          (failure) => {
-            console.warn('The ipc scheme failed; using the message channel from now on.', failure);
-            schemeFailed = true;
-            postMessage(message);
-          },
-        );
+      // A failure of the request or of reading the reply switches this page to
+      // the message channel; a failure inside the page's own callback does not.
+      const fallBack = (failure) => {
+        console.warn('The ipc scheme failed; using the message channel from now on.', failure);
+        schemeFailed = true;
+        postMessage(message);
+      };
+      send(internals.convertFileSrc(cmd, 'ipc'), init).then((response) => {
+        const id = response.headers.get('Deskhost-Response') === 'ok' ? callback : error;
+        readBody(response).then((reply) => internals.runCallback(id, reply), fallBack);
+      }, fallBack);
       return;
     }
     // The key is spliced in as text so that no object ever holds it.

@@ -2,7 +2,7 @@
 // GTK platform around one window that loads argv[1], plus what only tests
 // need: a `test` command family granted to local pages, and a bare `echo`
 // scheme that answers every request at once (the benchmark's baseline).
-// Each invoke that arrives over the `ipc` scheme is logged to stdout.
+// With --log-invokes, each `ipc` scheme request is logged to stdout.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -73,7 +73,8 @@ std::shared_ptr<const CommandAuthority> test_authority() {
 
 class HostWindow final : public platform::WindowEvents {
  public:
-  HostWindow(platform::App& app, PageBridge& bridge) : app_(app), bridge_(bridge) {}
+  HostWindow(platform::App& app, PageBridge& bridge, bool log)
+      : app_(app), bridge_(bridge), log_(log) {}
 
   void open(const std::string& url) {
     handle_ = std::make_shared<WebViewHandle>("main", "main", [this](std::string script) {
@@ -118,8 +119,10 @@ class HostWindow final : public platform::WindowEvents {
                std::move(request.body)});
       return;
     }
-    std::printf("ipc %s %s\n", request.method.c_str(), request.url.c_str());
-    std::fflush(stdout);
+    if (log_) {
+      std::printf("ipc %s %s\n", request.method.c_str(), request.url.c_str());
+      std::fflush(stdout);
+    }
     bridge_.handle_scheme_request(handle_, std::move(request), std::move(respond));
   }
 
@@ -132,6 +135,7 @@ class HostWindow final : public platform::WindowEvents {
   PageBridge& bridge_;
   std::shared_ptr<WebViewHandle> handle_;
   std::unique_ptr<platform::Window> window_;
+  const bool log_;
 };
 
 class HostApp final : public platform::AppEvents {
@@ -151,8 +155,9 @@ class HostApp final : public platform::AppEvents {
 
 int main(int argc, char** argv) {
   using namespace velmar;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <page address>\n", argv[0]);
+  const bool log = argc == 3 && std::string(argv[2]) == "--log-invokes";
+  if (argc != 2 && !log) {
+    std::fprintf(stderr, "usage: %s <page address> [--log-invokes]\n", argv[0]);
     return 2;
   }
   auto key = draw_invoke_key();
@@ -170,7 +175,7 @@ int main(int argc, char** argv) {
                     tasks);
   register_builtin_families(bridge);
   bridge.families().add(test_family(bridge.channel_data()));
-  HostWindow window(**app, bridge);
+  HostWindow window(**app, bridge, log);
   HostApp events(window, argv[1]);
   return (*app)->run(events);
 }

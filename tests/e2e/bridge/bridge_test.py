@@ -466,7 +466,8 @@ class BridgeHostTest(BridgeTestCase):
     """The same bridge with a granted `test` family whose commands answer."""
 
     def open_host(self, script, head="", forge=False, **options):
-        return self.open(script, head, forge, binary=HOST, args=(ORIGIN + "/",), **options)
+        return self.open(script, head, forge, binary=HOST,
+                         args=(ORIGIN + "/", "--log-invokes"), **options)
 
     def test_payload_encoding_over_the_scheme(self):
         self.open_host("""
