@@ -54,7 +54,7 @@ void PageBridge::handle_scheme_request(std::weak_ptr<WebViewHandle> view,
     respond(scheme_text_reply(500, "failed to acquire webview reference"));
     return;
   }
-  auto parsed = parse_scheme_request(request);
+  auto parsed = parse_scheme_request(std::move(request));
   if (!parsed) {
     respond(scheme_text_reply(500, parsed.error()));
     return;

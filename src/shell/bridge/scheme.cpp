@@ -106,7 +106,7 @@ Result<std::uint32_t> id_header(const Headers& headers, std::string_view name,
 
 }  // namespace
 
-Result<InvokeRequest> parse_scheme_request(const platform::HttpRequest& http) {
+Result<InvokeRequest> parse_scheme_request(platform::HttpRequest http) {
   InvokeRequest request;
   request.command = command_from_url(http.url);
 
@@ -154,7 +154,7 @@ Result<InvokeRequest> parse_scheme_request(const platform::HttpRequest& http) {
                 " is not implemented");
   }
 
-  request.headers = http.headers;
+  request.headers = std::move(http.headers);
   return request;
 }
 

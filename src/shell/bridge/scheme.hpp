@@ -11,8 +11,8 @@
 namespace velmar {
 
 // The request's fields in the fixed order of checks; the first failure's text
-// is what the page receives.
-Result<InvokeRequest> parse_scheme_request(const platform::HttpRequest& request);
+// is what the page receives. Takes the request apart: body and headers move.
+Result<InvokeRequest> parse_scheme_request(platform::HttpRequest request);
 
 // Status `status`, `Content-Type` text/plain and `text` as body.
 platform::HttpResponse scheme_text_reply(int status, std::string text);

@@ -9,6 +9,7 @@
   const random = window.crypto.getRandomValues.bind(window.crypto);
   const idBuffer = new Uint32Array(1);
   const newCallbackId = () => random(idBuffer)[0];
+  const idPair = new Uint32Array(2);
 
   define('callbacks', callbacks);
   define('transformCallback', function transformCallback(callback, once = false) {
@@ -53,8 +54,9 @@
   // the other, as two once-only transformCallback registrations would.
   define('invoke', function invoke(cmd, payload = {}, options) {
     return new Promise((resolve, reject) => {
-      const callback = newCallbackId();
-      const error = newCallbackId();
+      random(idPair);  // one draw for both ids
+      const callback = idPair[0];
+      const error = idPair[1];
       callbacks.set(callback, (data) => {
         callbacks.delete(callback);
         resolve(data);

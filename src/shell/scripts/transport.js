@@ -55,8 +55,10 @@
     return headers;
   }
 
-  function readBody(response) {
-    const contentType = (response.headers.get('Content-Type') || '').split(',')[0];
+  function readBody(headers, response) {
+    const header = headers.get('Content-Type') || '';
+    const comma = header.indexOf(',');
+    const contentType = comma < 0 ? header : header.slice(0, comma);
     if (contentType === 'application/json') return response.json();
     if (contentType === 'text/plain') return response.text();
     return response.arrayBuffer();
@@ -78,8 +80,9 @@
         postMessage(message);
       };
       send(internals.convertFileSrc(cmd, 'ipc'), init).then((response) => {
-        const id = response.headers.get('Deskhost-Response') === 'ok' ? callback : error;
-        readBody(response).then((reply) => internals.runCallback(id, reply), fallBack);
+        const headers = response.headers;
+        const id = headers.get('Deskhost-Response') === 'ok' ? callback : error;
+        readBody(headers, response).then((reply) => internals.runCallback(id, reply), fallBack);
       }, fallBack);
       return;
     }
