@@ -2,6 +2,7 @@
 agent, new windows, downloads, file drops, side buttons, crashes, data."""
 
 import glob
+import select
 import os
 import signal
 import subprocess
@@ -125,7 +126,8 @@ class WindowTest(ShellTestCase):
         window = shell.window_id(self.display)
         self.server.report("ready")
         source = subprocess.Popen([os.environ["VELMAR_E2E_DRAG_SOURCE"], dropped.name],
-                                  env={**os.environ, "DISPLAY": self.display})
+                                  env={**os.environ, "DISPLAY": self.display},
+                                  stdout=subprocess.PIPE, text=True)
         self.addCleanup(source.kill)
         wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "velmar-drag-source"],
                                           env={**os.environ, "DISPLAY": self.display},
@@ -138,7 +140,11 @@ class WindowTest(ShellTestCase):
                    str(30 + step * (y + 300) // 10))
             time.sleep(0.05)
         self.x("xdotool", "mouseup", "1")
-        time.sleep(1.5)
+        # The drop did happen, and the shell accepted it as a copy.
+        ready, _, _ = select.select([source.stdout], [], [], 10)
+        self.assertTrue(ready, "the drag source saw no outcome")
+        self.assertEqual(source.stdout.readline().strip(), "ended copy")
+        time.sleep(1.0)
         self.assertEqual({e: self.server.reports_named(e) for e in events},
                          {e: [] for e in events})
         # The web view did not open the file: the page is still the hosted one.

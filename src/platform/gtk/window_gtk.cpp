@@ -12,31 +12,12 @@ namespace velmar::gtk {
 namespace {
 
 constexpr const char* kWindowKey = "velmar-window";
-constexpr const char* kUriListTarget = "text/uri-list";
 
 // DOM `buttons` mask bits.
 constexpr unsigned kPrimaryBit = 1, kSecondaryBit = 2, kAuxiliaryBit = 4, kBackBit = 8,
                    kForwardBit = 16;
 // X11 numbers the side buttons 8 (back) and 9 (forward).
 constexpr guint kBackButton = 8, kForwardButton = 9;
-
-bool has_uri_list(GdkDragContext* context) {
-  const GdkAtom target = gdk_atom_intern_static_string(kUriListTarget);
-  for (GList* item = gdk_drag_context_list_targets(context); item; item = item->next) {
-    if (GDK_POINTER_TO_ATOM(item->data) == target) return true;
-  }
-  return false;
-}
-
-std::vector<std::string> file_paths(GtkSelectionData* data) {
-  std::vector<std::string> paths;
-  gchar** uris = gtk_selection_data_get_uris(data);
-  for (gchar** uri = uris; uri && *uri; ++uri) {
-    if (GCharPtr path{g_filename_from_uri(*uri, nullptr, nullptr)}) paths.emplace_back(path.get());
-  }
-  g_strfreev(uris);
-  return paths;
-}
 
 // A scheme request waiting for the shell's answer, which may come from a worker.
 struct PendingRequest {
@@ -270,17 +251,14 @@ void WindowGtk::connect_signals() {
     static_cast<WindowGtk*>(self)->destroy();
   }, this));
   if (setup_.spec.dragDropEnabled) {
-    // Connected on the web view, so they run before WebKit's own handlers.
-    signals_.push_back(connect(view_, "drag-motion", on_drag_motion, this));
-    signals_.push_back(connect(view_, "drag-drop", on_drag_drop, this));
-    signals_.push_back(connect(view_, "drag-data-received", on_drag_data, this));
-    signals_.push_back(connect(view_, "drag-leave", on_drag_leave, this));
+    file_drags_ = std::make_unique<FileDragTarget>(
+        GTK_WIDGET(view_), [this](const platform::FileDrag& drag) { events_.on_file_drag(drag); });
   }
 }
 
 WindowGtk::~WindowGtk() {
   signals_.clear();
-  if (drag_.leave_timer) g_source_remove(drag_.leave_timer);
+  file_drags_.reset();
   app_.unregister_window(this);
   if (view_) {
     g_object_set_data(G_OBJECT(view_), kWindowKey, nullptr);
@@ -531,88 +509,6 @@ gboolean WindowGtk::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, Gdk
     item = next;
   }
   return FALSE;
-}
-
-// ---- file drags ----
-
-void WindowGtk::emit_drag(platform::FileDrag::Kind kind) {
-  platform::FileDrag drag{kind, drag_.paths, drag_.x, drag_.y};
-  events_.on_file_drag(drag);
-}
-
-gboolean WindowGtk::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
-                                   guint time, gpointer data) {
-  auto* self = static_cast<WindowGtk*>(data);
-  if (!has_uri_list(context)) return FALSE;  // not a file drag: the page handles it
-  if (self->drag_.leave_timer) {
-    g_source_remove(self->drag_.leave_timer);
-    self->drag_.leave_timer = 0;
-  }
-  self->drag_.x = x;
-  self->drag_.y = y;
-  if (!self->drag_.active) {
-    // GTK 3 has no enter signal: the first motion asks for the paths, and
-    // their arrival reports the entry.
-    self->drag_.active = true;
-    self->drag_.paths.clear();
-    gtk_drag_get_data(widget, context, gdk_atom_intern_static_string(kUriListTarget), time);
-  } else if (!self->drag_.paths.empty()) {
-    self->emit_drag(platform::FileDrag::Kind::Over);
-  }
-  gdk_drag_status(context, GDK_ACTION_COPY, time);
-  return TRUE;
-}
-
-gboolean WindowGtk::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
-                                 guint time, gpointer data) {
-  auto* self = static_cast<WindowGtk*>(data);
-  if (!has_uri_list(context)) return FALSE;
-  if (self->drag_.leave_timer) {
-    g_source_remove(self->drag_.leave_timer);
-    self->drag_.leave_timer = 0;
-  }
-  self->drag_.active = true;
-  self->drag_.dropping = true;
-  self->drag_.x = x;
-  self->drag_.y = y;
-  gtk_drag_get_data(widget, context, gdk_atom_intern_static_string(kUriListTarget), time);
-  return TRUE;
-}
-
-void WindowGtk::on_drag_data(GtkWidget* widget, GdkDragContext* context, gint, gint,
-                             GtkSelectionData* selection, guint, guint time, gpointer data) {
-  auto* self = static_cast<WindowGtk*>(data);
-  if (!self->drag_.active) return;
-  g_signal_stop_emission_by_name(widget, "drag-data-received");
-  const bool first = self->drag_.paths.empty();
-  self->drag_.paths = file_paths(selection);
-  if (self->drag_.dropping) {
-    self->emit_drag(platform::FileDrag::Kind::Drop);
-    gtk_drag_finish(context, TRUE, FALSE, time);
-    self->drag_ = Drag{};
-  } else if (first) {
-    self->emit_drag(platform::FileDrag::Kind::Enter);
-  }
-}
-
-void WindowGtk::on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer data) {
-  auto* self = static_cast<WindowGtk*>(data);
-  if (!self->drag_.active) return;
-  g_signal_stop_emission_by_name(widget, "drag-leave");
-  // GTK reports leave before drop: only a leave with no drop after it is one.
-  if (self->drag_.leave_timer) g_source_remove(self->drag_.leave_timer);
-  self->drag_.leave_timer = g_timeout_add(
-      150,
-      [](gpointer data) -> gboolean {
-        auto* self = static_cast<WindowGtk*>(data);
-        self->drag_.leave_timer = 0;
-        if (!self->drag_.dropping) {
-          self->emit_drag(platform::FileDrag::Kind::Leave);
-          self->drag_ = Drag{};
-        }
-        return G_SOURCE_REMOVE;
-      },
-      self);
 }
 
 }  // namespace velmar::gtk

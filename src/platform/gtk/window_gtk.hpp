@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/file_drag_gtk.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/platform.hpp"
 
@@ -64,14 +65,6 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult*, gpointer self);
-  // File drags.
-  static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint time,
-                                 gpointer self);
-  static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time,
-                               gpointer self);
-  static void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData*,
-                           guint info, guint time, gpointer self);
-  static void on_drag_leave(GtkWidget*, GdkDragContext*, guint time, gpointer self);
 
   GtkApp& app_;
   platform::WindowEvents& events_;
@@ -83,15 +76,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   std::vector<SignalConnection> signals_;
   unsigned side_buttons_ = 0;  // DOM mask bits of the side buttons held down
 
-  // File drag state: GTK has no enter signal and reports leave before drop.
-  struct Drag {
-    bool active = false;
-    bool dropping = false;
-    std::vector<std::string> paths;
-    double x = 0, y = 0;
-    guint leave_timer = 0;
-  } drag_;
-  void emit_drag(platform::FileDrag::Kind kind);
+  std::unique_ptr<FileDragTarget> file_drags_;
 };
 
 }  // namespace velmar::gtk

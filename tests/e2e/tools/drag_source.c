@@ -1,12 +1,29 @@
 /* A small window at the top-left corner that offers one file as a drag
    source (text/uri-list), for drag-and-drop tests driven by xdotool. */
 #include <gtk/gtk.h>
+#include <stdio.h>
 
 static void on_drag_data_get(GtkWidget* widget, GdkDragContext* context,
                              GtkSelectionData* data, guint info, guint time, gpointer uri) {
   (void)widget; (void)context; (void)info; (void)time;
   gchar* uris[] = {(gchar*)uri, NULL};
   gtk_selection_data_set_uris(data, uris);
+}
+
+/* The outcome of the drag on standard output: who took it, and how. */
+static gboolean on_drag_failed(GtkWidget* widget, GdkDragContext* context, GtkDragResult result,
+                               gpointer data) {
+  (void)widget; (void)context; (void)data;
+  printf("failed %d\n", (int)result);
+  fflush(stdout);
+  return FALSE;
+}
+
+static void on_drag_end(GtkWidget* widget, GdkDragContext* context, gpointer data) {
+  (void)widget; (void)data;
+  printf("ended %s\n",
+         gdk_drag_context_get_selected_action(context) == GDK_ACTION_COPY ? "copy" : "none");
+  fflush(stdout);
 }
 
 int main(int argc, char** argv) {
@@ -25,6 +42,8 @@ int main(int argc, char** argv) {
   GtkTargetEntry target = {"text/uri-list", 0, 0};
   gtk_drag_source_set(label, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
   g_signal_connect(label, "drag-data-get", G_CALLBACK(on_drag_data_get), uri);
+  g_signal_connect(label, "drag-failed", G_CALLBACK(on_drag_failed), NULL);
+  g_signal_connect(label, "drag-end", G_CALLBACK(on_drag_end), NULL);
   gtk_container_add(GTK_CONTAINER(window), label);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   gtk_widget_show_all(window);
