@@ -58,8 +58,8 @@ velmar::AppContext build_context_on_construction_thread() {
   const int started = pthread_create(&thread, &attributes, construct_context, &construction);
   pthread_attr_destroy(&attributes);
   if (started != 0) {
-    fatal(kMainThread, std::string("unable to create thread with 8MiB stack: ") +
-                           std::strerror(started));
+    fatal(kMainThread,
+          std::string("unable to create thread with 8MiB stack: ") + std::strerror(started));
   }
   pthread_join(thread, nullptr);
   if (!construction.context) {
@@ -80,8 +80,9 @@ int main() {
   velmar::AppContext context = build_context_on_construction_thread();
 
   const std::string launch_failure = "velmar 창을 띄우지 못했습니다: ";
-  auto app = velmar::platform::create_app(
-      {context.package.name, context.package.version.to_string(), context.config.identity.identifier});
+  auto app =
+      velmar::platform::create_app({context.package.name, context.package.version.to_string(),
+                                    context.config.identity.identifier});
   if (!app) fatal(kMainThread, launch_failure + app.error());
 
   velmar::Shell shell(std::move(context), **app, std::move(*invoke_key));

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   hpp << "// Generated at build time; do not edit.\n#pragma once\n#include <span>\n"
-         "#include <string_view>\n\nnamespace " << ns << " {\n";
+         "#include <string_view>\n\nnamespace "
+      << ns << " {\n";
   cpp << "// Generated at build time; do not edit.\n#include \"" << header << ".hpp\"\n\nnamespace "
       << ns << " {\nnamespace {\n";
   std::string accessors;

@@ -20,17 +20,14 @@ struct Token {
 
   bool matches(char32_t c) const {
     switch (kind) {
-      case kLiteral:
-        return c == literal;
-      case kAnyOne:
-        return true;
+      case kLiteral: return c == literal;
+      case kAnyOne: return true;
       case kSet: {
         bool in = false;
         for (auto [lo, hi] : ranges) in = in || (lo <= c && c <= hi);
         return in != negated;
       }
-      case kAnyRun:
-        break;
+      case kAnyRun: break;
     }
     return false;
   }

@@ -32,17 +32,12 @@ enum class EncodeSet { kC0Control, kFragment, kQuery, kSpecialQuery, kPath, kUse
 bool in_set(unsigned char b, EncodeSet set) {
   if (b < 0x20 || b > 0x7E) return true;
   switch (set) {
-    case EncodeSet::kC0Control:
-      return false;
-    case EncodeSet::kFragment:
-      return b == ' ' || b == '"' || b == '<' || b == '>' || b == '`';
-    case EncodeSet::kQuery:
-      return b == ' ' || b == '"' || b == '#' || b == '<' || b == '>';
-    case EncodeSet::kSpecialQuery:
-      return in_set(b, EncodeSet::kQuery) || b == '\'';
+    case EncodeSet::kC0Control: return false;
+    case EncodeSet::kFragment: return b == ' ' || b == '"' || b == '<' || b == '>' || b == '`';
+    case EncodeSet::kQuery: return b == ' ' || b == '"' || b == '#' || b == '<' || b == '>';
+    case EncodeSet::kSpecialQuery: return in_set(b, EncodeSet::kQuery) || b == '\'';
     case EncodeSet::kPath:
-      return in_set(b, EncodeSet::kQuery) || b == '?' || b == '`' || b == '{' ||
-             b == '}';
+      return in_set(b, EncodeSet::kQuery) || b == '?' || b == '`' || b == '{' || b == '}';
     case EncodeSet::kUserinfo:
       return in_set(b, EncodeSet::kPath) || b == '/' || b == ':' || b == ';' || b == '=' ||
              b == '@' || (b >= '[' && b <= '^') || b == '|';
@@ -90,11 +85,24 @@ bool is_special_scheme(std::string_view s) {
 
 bool is_forbidden_host_char(unsigned char c) {
   switch (c) {
-    case 0x00: case 0x09: case 0x0A: case 0x0D: case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
+    case 0x00:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|': return true;
+    default: return false;
   }
 }
 
@@ -300,12 +308,11 @@ std::optional<std::string> parse_ipv6(std::string_view in) {
 // UTS #46 ToASCII with the URL Standard's settings: non-transitional,
 // CheckBidi and CheckJoiners on, CheckHyphens, STD3 rules and DNS length off.
 std::optional<std::string> domain_to_ascii(const std::string& domain) {
-  bool ascii = std::all_of(domain.begin(), domain.end(),
-                           [](unsigned char c) { return c < 0x80; });
+  bool ascii = std::all_of(domain.begin(), domain.end(), [](unsigned char c) { return c < 0x80; });
   bool has_ace = false;
   for (auto label : split(domain, '.')) {
-    if (label.size() >= 4 && lower(label[0]) == 'x' && lower(label[1]) == 'n' &&
-        label[2] == '-' && label[3] == '-') {
+    if (label.size() >= 4 && lower(label[0]) == 'x' && lower(label[1]) == 'n' && label[2] == '-' &&
+        label[3] == '-') {
       has_ace = true;
     }
   }
@@ -315,17 +322,17 @@ std::optional<std::string> domain_to_ascii(const std::string& domain) {
     std::transform(result.begin(), result.end(), result.begin(), lower);
   } else {
     UErrorCode status = U_ZERO_ERROR;
-    static UIDNA* const idna = uidna_openUTS46(
-        UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-            UIDNA_NONTRANSITIONAL_TO_UNICODE,
-        &status);
+    static UIDNA* const idna =
+        uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                            UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                        &status);
     if (!idna) return std::nullopt;
     std::string out(domain.size() * 4 + 64, '\0');
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     status = U_ZERO_ERROR;
-    int32_t len = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
-                                         out.data(), static_cast<int32_t>(out.size()), &info,
-                                         &status);
+    int32_t len =
+        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+                               static_cast<int32_t>(out.size()), &info, &status);
     if (U_FAILURE(status)) return std::nullopt;
     constexpr uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
                                   UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
@@ -409,8 +416,8 @@ struct Record {
   }
 
   static Record from(const Url& url) {
-    Record r{url.scheme, url.username, url.password, url.host, url.port, false, {}, {},
-             url.query,  url.fragment};
+    Record r{url.scheme, url.username, url.password, url.host,  url.port,
+             false,      {},           {},           url.query, url.fragment};
     if (url.has_opaque_path()) {
       r.opaque = true;
       r.opaque_path = url.path;
@@ -441,9 +448,26 @@ struct Record {
 };
 
 enum class State {
-  kSchemeStart, kScheme, kNoScheme, kSpecialRelativeOrAuthority, kPathOrAuthority, kRelative,
-  kRelativeSlash, kSpecialAuthoritySlashes, kSpecialAuthorityIgnoreSlashes, kAuthority, kHost,
-  kPort, kFile, kFileSlash, kFileHost, kPathStart, kPath, kOpaquePath, kQuery, kFragment,
+  kSchemeStart,
+  kScheme,
+  kNoScheme,
+  kSpecialRelativeOrAuthority,
+  kPathOrAuthority,
+  kRelative,
+  kRelativeSlash,
+  kSpecialAuthoritySlashes,
+  kSpecialAuthorityIgnoreSlashes,
+  kAuthority,
+  kHost,
+  kPort,
+  kFile,
+  kFileSlash,
+  kFileHost,
+  kPathStart,
+  kPath,
+  kOpaquePath,
+  kQuery,
+  kFragment,
 };
 
 // Removes leading and trailing C0 controls and spaces, and every tab and newline.
@@ -617,8 +641,7 @@ std::optional<Record> basic_parse(const std::string& in, const Record* base) {
                            EncodeSet::kUserinfo);
           }
           buffer.clear();
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' ||
-                   (url.special() && c == '\\')) {
+        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.special() && c == '\\')) {
           if (at_sign_seen && buffer.empty()) return std::nullopt;
           p -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
           buffer.clear();
@@ -635,8 +658,7 @@ std::optional<Record> basic_parse(const std::string& in, const Record* base) {
           if (!url.host) return std::nullopt;
           buffer.clear();
           state = State::kPort;
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' ||
-                   (url.special() && c == '\\')) {
+        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.special() && c == '\\')) {
           --p;
           if (url.special() && buffer.empty()) return std::nullopt;
           url.host = parse_host(buffer, url.special());
@@ -655,8 +677,7 @@ std::optional<Record> basic_parse(const std::string& in, const Record* base) {
           buffer += static_cast<char>(c);
           // Leading zeros are allowed, so compare the value, not the length.
           if (std::stoul(buffer) > 65535) return std::nullopt;
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' ||
-                   (url.special() && c == '\\')) {
+        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.special() && c == '\\')) {
           if (!buffer.empty()) {
             auto port = static_cast<std::uint16_t>(std::stoul(buffer));
             if (default_port(url.scheme) == port) {

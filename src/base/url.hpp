@@ -13,13 +13,13 @@
 namespace velmar {
 
 struct Url {
-  std::string scheme;                 // lower-case, without ':'
+  std::string scheme;  // lower-case, without ':'
   std::string username;
   std::string password;
-  std::optional<std::string> host;    // serialised host; absent for opaque URLs like data:
-  std::optional<std::uint16_t> port;  // absent when not given or equal to the scheme's default
-  std::string path;                   // serialised path (opaque path for non-special schemes)
-  std::optional<std::string> query;   // without '?'
+  std::optional<std::string> host;      // serialised host; absent for opaque URLs like data:
+  std::optional<std::uint16_t> port;    // absent when not given or equal to the scheme's default
+  std::string path;                     // serialised path (opaque path for non-special schemes)
+  std::optional<std::string> query;     // without '?'
   std::optional<std::string> fragment;  // without '#'
 
   // Parses an absolute URL, or `input` against `base` when given.

@@ -66,9 +66,7 @@ bool match(const std::vector<Token>& tokens, std::string_view text, char delimit
         case Token::kLiteral:
           if (j < text.size() && text[j] == token.literal) next[j + 1] = true;
           break;
-        case Token::kAnyRun:
-          std::fill(next.begin() + j, next.end(), true);
-          break;
+        case Token::kAnyRun: std::fill(next.begin() + j, next.end(), true); break;
         case Token::kSegment:
           for (std::size_t k = j; k < text.size() && (!delimiter || text[k] != delimiter); ++k) {
             next[k + 1] = true;
@@ -120,9 +118,9 @@ std::optional<std::uint16_t> literal_default_port(std::string_view protocol) {
 Result<UrlPattern> UrlPattern::compile(std::string_view text) {
   UrlPattern pattern;
   pattern.text_ = std::string(text);
-  for (auto* component : {&pattern.protocol_, &pattern.username_, &pattern.password_,
-                          &pattern.hostname_, &pattern.port_, &pattern.pathname_,
-                          &pattern.search_, &pattern.hash_}) {
+  for (auto* component :
+       {&pattern.protocol_, &pattern.username_, &pattern.password_, &pattern.hostname_,
+        &pattern.port_, &pattern.pathname_, &pattern.search_, &pattern.hash_}) {
     *component = "*";
   }
   auto error = [&](const std::string& why) {
@@ -160,8 +158,8 @@ Result<UrlPattern> UrlPattern::compile(std::string_view text) {
     }
     if (port_colon < authority.size()) {
       std::string port(authority.substr(port_colon + 1));
-      if (!port.empty() && std::all_of(port.begin(), port.end(),
-                                       [](char c) { return c >= '0' && c <= '9'; })) {
+      if (!port.empty() &&
+          std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         if (port.size() > 5 || std::stoul(port) > 65535) return error("port out of range");
         port = std::to_string(std::stoul(port));
         if (literal_default_port(pattern.protocol_) == std::stoul(port)) port.clear();
@@ -180,9 +178,9 @@ Result<UrlPattern> UrlPattern::compile(std::string_view text) {
   }
   if (rest.starts_with('#')) pattern.hash_ = std::string(rest.substr(1));
 
-  for (const auto* component : {&pattern.protocol_, &pattern.username_, &pattern.password_,
-                                &pattern.hostname_, &pattern.port_, &pattern.pathname_,
-                                &pattern.search_, &pattern.hash_}) {
+  for (const auto* component :
+       {&pattern.protocol_, &pattern.username_, &pattern.password_, &pattern.hostname_,
+        &pattern.port_, &pattern.pathname_, &pattern.search_, &pattern.hash_}) {
     std::set<std::string> names;
     if (auto tokens = tokenize(*component, names); !tokens) return error(tokens.error());
   }
@@ -191,8 +189,7 @@ Result<UrlPattern> UrlPattern::compile(std::string_view text) {
 
 bool UrlPattern::test(const Url& url) const {
   // Group names are checked once by compile(); a fresh set per component suffices here.
-  auto component_matches = [](const std::string& pattern, std::string_view value,
-                              char delimiter) {
+  auto component_matches = [](const std::string& pattern, std::string_view value, char delimiter) {
     std::set<std::string> names;
     auto tokens = tokenize(pattern, names);
     return tokens && match(*tokens, value, delimiter);

@@ -9,8 +9,7 @@ AppContext build_app_context() {
   ShellConfig config = make_shell_config(hosted_app_url());
   PackageIdentity package = make_package_identity(config);
   // Catalogue and grant are moved into the authority, which alone keeps them.
-  auto authority =
-      std::make_shared<CommandAuthority>(build_permission_catalog(), build_grant());
+  auto authority = std::make_shared<CommandAuthority>(build_permission_catalog(), build_grant());
   return AppContext{std::move(config), std::move(package), compiled_window_icon(), AssetTable(),
                     std::move(authority)};
 }

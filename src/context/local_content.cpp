@@ -30,7 +30,10 @@ constexpr std::array kSignatures = {
     Signature{0, "%PDF-"sv, "application/pdf"},
     Signature{0, "PK\x03\x04"sv, "application/zip"},
     Signature{0, "\x1f\x8b\x08"sv, "application/gzip"},
-    Signature{0, "\x00" "asm"sv, "application/wasm"},
+    Signature{0,
+              "\x00"
+              "asm"sv,
+              "application/wasm"},
     Signature{0, "wOFF"sv, "font/woff"},
     Signature{0, "wOF2"sv, "font/woff2"},
     Signature{4, "ftyp"sv, "video/mp4"},  // ISO media; the shell serves it as MP4
@@ -48,17 +51,25 @@ bool is_binary_byte(std::uint8_t b) {
 
 std::string_view content_type_by_extension(std::string_view lookup_path) {
   const auto dot = lookup_path.rfind('.');
-  const std::string_view last = dot == std::string_view::npos ? lookup_path
-                                                               : lookup_path.substr(dot + 1);
+  const std::string_view last =
+      dot == std::string_view::npos ? lookup_path : lookup_path.substr(dot + 1);
   static constexpr std::pair<std::string_view, std::string_view> kTable[] = {
-      {"bin", "application/octet-stream"}, {"css", "text/css"},
-      {"less", "text/css"},                {"sass", "text/css"},
-      {"styl", "text/css"},                {"csv", "text/csv"},
-      {"html", "text/html"},               {"ico", "image/vnd.microsoft.icon"},
-      {"js", "text/javascript"},           {"mjs", "text/javascript"},
-      {"json", "application/json"},        {"jsonld", "application/ld+json"},
-      {"mp4", "video/mp4"},                {"rtf", "application/rtf"},
-      {"svg", "image/svg+xml"},            {"txt", "text/plain"},
+      {"bin", "application/octet-stream"},
+      {"css", "text/css"},
+      {"less", "text/css"},
+      {"sass", "text/css"},
+      {"styl", "text/css"},
+      {"csv", "text/csv"},
+      {"html", "text/html"},
+      {"ico", "image/vnd.microsoft.icon"},
+      {"js", "text/javascript"},
+      {"mjs", "text/javascript"},
+      {"json", "application/json"},
+      {"jsonld", "application/ld+json"},
+      {"mp4", "video/mp4"},
+      {"rtf", "application/rtf"},
+      {"svg", "image/svg+xml"},
+      {"txt", "text/plain"},
   };
   for (const auto& [extension, type] : kTable) {
     if (last == extension) return type;
@@ -155,14 +166,13 @@ LocalContentResponse answer_local_content(const AssetTable& assets,
   if (path.ends_with('/')) path.remove_suffix(1);
   const std::string decoded = percent_decode(path);
   // Only one leading '/' goes: "//x" looks up "/x".
-  const std::string lookup = decoded.empty()             ? std::string("index.html")
+  const std::string lookup = decoded.empty()            ? std::string("index.html")
                              : decoded.starts_with('/') ? decoded.substr(1)
-                                                         : decoded;
+                                                        : decoded;
 
   // Asset keys begin with '/', lookup paths do not: AssetTable::get() forms the
   // key with asset_key(), so "app.js" finds "/app.js" (and "/x" finds "/x").
-  const std::string candidates[] = {lookup, lookup + ".html", lookup + "/index.html",
-                                    "index.html"};
+  const std::string candidates[] = {lookup, lookup + ".html", lookup + "/index.html", "index.html"};
   std::optional<std::vector<std::uint8_t>> file;
   const std::string* matched = nullptr;
   for (const std::string& candidate : candidates) {
@@ -199,8 +209,8 @@ LocalContentResponse answer_local_content(const AssetTable& assets,
 
   std::optional<std::string_view> sniffed;
   if (!lookup.ends_with(".svg")) {
-    sniffed = sniff_content_type({reinterpret_cast<const std::uint8_t*>(response.body.data()),
-                                  response.body.size()});
+    sniffed = sniff_content_type(
+        {reinterpret_cast<const std::uint8_t*>(response.body.data()), response.body.size()});
   }
   const std::string_view type =
       sniffed && *sniffed != "text/plain" ? *sniffed : content_type_by_extension(lookup);

@@ -17,6 +17,7 @@ struct FamilyTable {
 };
 
 // Command names per family; the records follow from them by the allow-/deny- rule.
+// clang-format off
 const FamilyTable kFamilies[] = {
     {"core:app",
      {"app_hide", "app_show", "bundle_type", "default_window_icon", "deskhost_version",
@@ -94,12 +95,13 @@ const FamilyTable kFamilies[] = {
       "allow-is-always-on-top", "allow-activity-name", "allow-scene-identifier",
       "allow-internal-toggle-maximize"}},
 };
+// clang-format on
 
 // The umbrella entry's members, in their stored order (not the catalogue's order).
 const char* const kUmbrellaMembers[] = {
-    "core:path:default", "core:event:default", "core:window:default", "core:webview:default",
-    "core:app:default", "core:image:default", "core:resources:default", "core:menu:default",
-    "core:tray:default",
+    "core:path:default",      "core:event:default", "core:window:default",
+    "core:webview:default",   "core:app:default",   "core:image:default",
+    "core:resources:default", "core:menu:default",  "core:tray:default",
 };
 
 PermissionGroup default_group(std::vector<std::string> members) {

@@ -43,12 +43,14 @@ struct Color {
   friend bool operator==(const Color&, const Color&) = default;
 };
 
+// clang-format off
 enum class Effect {
   appearanceBased, light, dark, mediumLight, ultraDark, titlebar, selection, menu, popover,
   sidebar, headerView, sheet, windowBackground, hudWindow, fullScreenUI, tooltip,
   contentBackground, underWindowBackground, underPageBackground, mica, micaDark, micaLight,
   tabbed, tabbedDark, tabbedLight, blur, acrylic
 };
+// clang-format on
 const char* effect_name(Effect effect);
 
 enum class EffectState { followsWindowActiveState, active, inactive };
@@ -65,8 +67,8 @@ enum class Theme { Light, Dark };
 enum class TitleBarStyle { Visible, Transparent, Overlay };
 enum class BackgroundThrottling { disabled, suspend, throttle };
 enum class ScrollBarStyle { Default, fluentOverlay };
-const char* scroll_bar_style_name(ScrollBarStyle style);           // "default", "fluentOverlay"
-const char* throttling_name(BackgroundThrottling policy);          // "disabled", ...
+const char* scroll_bar_style_name(ScrollBarStyle style);   // "default", "fluentOverlay"
+const char* throttling_name(BackgroundThrottling policy);  // "disabled", ...
 
 using DataStoreIdentifier = std::array<std::uint8_t, 16>;
 

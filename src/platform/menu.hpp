@@ -10,9 +10,23 @@ namespace velmar::platform {
 
 // System actions of standard menu items; each acts on the focused window or web view.
 enum class StandardAction {
-  About, Services, Hide, HideOthers, ShowAll, Quit,
-  CloseWindow, Undo, Redo, Cut, Copy, Paste, SelectAll,
-  ToggleFullScreen, Minimize, Zoom, BringAllToFront
+  About,
+  Services,
+  Hide,
+  HideOthers,
+  ShowAll,
+  Quit,
+  CloseWindow,
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  SelectAll,
+  ToggleFullScreen,
+  Minimize,
+  Zoom,
+  BringAllToFront
 };
 
 // A key equivalent in the platform-neutral form of the menu tables:

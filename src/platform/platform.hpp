@@ -59,7 +59,7 @@ struct DataStore {
 // by the shell from a WindowSpec.
 struct WindowSetup {
   WindowSpec spec;
-  double width = 800;   // initial inner size, already clamped by the shell
+  double width = 800;  // initial inner size, already clamped by the shell
   double height = 600;
   std::optional<std::pair<double, double>> position;  // top-left; absent: centred
   std::optional<WindowIcon> icon;

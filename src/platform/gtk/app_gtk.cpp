@@ -72,9 +72,7 @@ std::filesystem::path user_dir(const char* base, const std::string& identifier) 
 
 }  // namespace
 
-GtkApp::GtkApp(platform::AppIdentity identity) : identity_(std::move(identity)) {
-  watch_theme();
-}
+GtkApp::GtkApp(platform::AppIdentity identity) : identity_(std::move(identity)) { watch_theme(); }
 
 GtkApp::~GtkApp() {
   if (loop_) g_main_loop_unref(loop_);
@@ -134,12 +132,13 @@ Result<WebKitWebContext*> GtkApp::web_context(const platform::WindowSetup& setup
   if (setup.spec.proxyUrl) {
     WebKitNetworkProxySettings* proxy =
         webkit_network_proxy_settings_new(setup.spec.proxyUrl->c_str(), nullptr);
-    webkit_website_data_manager_set_network_proxy_settings(
-        manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+    webkit_website_data_manager_set_network_proxy_settings(manager.get(),
+                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
     webkit_network_proxy_settings_free(proxy);
   }
 
-  GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
+  GObjectPtr<WebKitWebContext> context(
+      webkit_web_context_new_with_website_data_manager(manager.get()));
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
   for (const std::string& scheme : setup.schemes) {
     webkit_web_context_register_uri_scheme(
@@ -160,7 +159,7 @@ Result<WebKitWebContext*> GtkApp::web_context(const platform::WindowSetup& setup
 }
 
 Result<std::unique_ptr<platform::Window>> GtkApp::create_window(const platform::WindowSetup& setup,
-                                                               platform::WindowEvents& events) {
+                                                                platform::WindowEvents& events) {
   auto context = web_context(setup);
   if (!context) return fail(context.error());
   return WindowGtk::create(*this, *context, setup, events);
@@ -212,8 +211,8 @@ bool GtkApp::current_theme_dark() const {
   if (!settings) return false;
   gchar* name = nullptr;
   gboolean prefer_dark = FALSE;
-  g_object_get(settings, "gtk-theme-name", &name, "gtk-application-prefer-dark-theme",
-               &prefer_dark, nullptr);
+  g_object_get(settings, "gtk-theme-name", &name, "gtk-application-prefer-dark-theme", &prefer_dark,
+               nullptr);
   GCharPtr owned(name);
   const std::string theme = name ? name : "";
   const std::string suffix = "-dark";

@@ -64,7 +64,8 @@ class SignalConnection {
 
   void reset() {
     if (instance_) {
-      if (id_ && g_signal_handler_is_connected(instance_, id_)) g_signal_handler_disconnect(instance_, id_);
+      if (id_ && g_signal_handler_is_connected(instance_, id_))
+        g_signal_handler_disconnect(instance_, id_);
       g_object_remove_weak_pointer(G_OBJECT(instance_), &instance_);
     }
     instance_ = nullptr;

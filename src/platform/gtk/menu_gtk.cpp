@@ -155,8 +155,8 @@ void show_about_dialog(GtkWindow* parent, const AboutMetadata& about) {
     gtk_window_set_transient_for(GTK_WINDOW(widget), parent);
     if (GdkPixbuf* icon = gtk_window_get_icon(parent)) {
       // The window icon is 512 pixels; shown whole it would fill the dialog.
-      GdkPixbuf* logo = gdk_pixbuf_scale_simple(icon, kAboutLogoSize, kAboutLogoSize,
-                                                GDK_INTERP_BILINEAR);
+      GdkPixbuf* logo =
+          gdk_pixbuf_scale_simple(icon, kAboutLogoSize, kAboutLogoSize, GDK_INTERP_BILINEAR);
       if (logo != nullptr) {
         gtk_about_dialog_set_logo(dialog, logo);
         g_object_unref(logo);
@@ -165,10 +165,8 @@ void show_about_dialog(GtkWindow* parent, const AboutMetadata& about) {
   }
   gtk_window_set_destroy_with_parent(GTK_WINDOW(widget), TRUE);
   g_signal_connect(widget, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-  g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
-                     about_dialog = nullptr;
-                   }),
-                   nullptr);
+  g_signal_connect(widget, "destroy",
+                   G_CALLBACK(+[](GtkWidget*, gpointer) { about_dialog = nullptr; }), nullptr);
   about_dialog = widget;
   gtk_widget_show(widget);
 }
@@ -176,12 +174,8 @@ void show_about_dialog(GtkWindow* parent, const AboutMetadata& about) {
 bool perform_window_action(GtkWindow* window, StandardAction action, const AboutMetadata& about) {
   using A = StandardAction;
   switch (action) {
-    case A::About:
-      show_about_dialog(window, about);
-      return true;
-    case A::Minimize:
-      gtk_window_iconify(window);
-      return true;
+    case A::About: show_about_dialog(window, about); return true;
+    case A::Minimize: gtk_window_iconify(window); return true;
     case A::Zoom:
       if (gtk_window_is_maximized(window))
         gtk_window_unmaximize(window);
@@ -201,24 +195,17 @@ bool perform_window_action(GtkWindow* window, StandardAction action, const About
     case A::BringAllToFront:
       for (GtkWindow* w : app_windows()) gtk_window_present(w);
       return true;
-    case A::Undo:
-      return edit_focused_view(window, WEBKIT_EDITING_COMMAND_UNDO);
-    case A::Redo:
-      return edit_focused_view(window, WEBKIT_EDITING_COMMAND_REDO);
-    case A::Cut:
-      return edit_focused_view(window, WEBKIT_EDITING_COMMAND_CUT);
-    case A::Copy:
-      return edit_focused_view(window, WEBKIT_EDITING_COMMAND_COPY);
-    case A::Paste:
-      return edit_focused_view(window, WEBKIT_EDITING_COMMAND_PASTE);
-    case A::SelectAll:
-      return edit_focused_view(window, WEBKIT_EDITING_COMMAND_SELECT_ALL);
+    case A::Undo: return edit_focused_view(window, WEBKIT_EDITING_COMMAND_UNDO);
+    case A::Redo: return edit_focused_view(window, WEBKIT_EDITING_COMMAND_REDO);
+    case A::Cut: return edit_focused_view(window, WEBKIT_EDITING_COMMAND_CUT);
+    case A::Copy: return edit_focused_view(window, WEBKIT_EDITING_COMMAND_COPY);
+    case A::Paste: return edit_focused_view(window, WEBKIT_EDITING_COMMAND_PASTE);
+    case A::SelectAll: return edit_focused_view(window, WEBKIT_EDITING_COMMAND_SELECT_ALL);
     case A::CloseWindow:
     case A::Quit:
     case A::Services:
     case A::HideOthers:
-    case A::ShowAll:
-      return false;
+    case A::ShowAll: return false;
   }
   return false;
 }

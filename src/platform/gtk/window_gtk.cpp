@@ -57,7 +57,8 @@ std::string read_all(GInputStream* stream) {
 
 }  // namespace
 
-WindowGtk::WindowGtk(GtkApp& app, platform::WindowEvents& events, const platform::WindowSetup& setup)
+WindowGtk::WindowGtk(GtkApp& app, platform::WindowEvents& events,
+                     const platform::WindowSetup& setup)
     : app_(app), events_(events), setup_(setup) {}
 
 Result<std::unique_ptr<platform::Window>> WindowGtk::create(GtkApp& app, WebKitWebContext* context,
@@ -77,25 +78,25 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
 
   content_manager_.reset(webkit_user_content_manager_new());
   for (const auto& script : setup_.scripts) {
-    WebKitUserScript* user_script = webkit_user_script_new(
-        script.source.c_str(),
-        script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                               : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.source.c_str(),
+                               script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                      : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_manager_.get(), user_script);
     webkit_user_script_unref(user_script);
   }
-  signals_.push_back(connect(content_manager_.get(), "script-message-received::ipc",
-                             on_script_message, this));
+  signals_.push_back(
+      connect(content_manager_.get(), "script-message-received::ipc", on_script_message, this));
   webkit_user_content_manager_register_script_message_handler(content_manager_.get(), "ipc");
 
   // Full autoplay can only be chosen when the web view is constructed.
   GObjectPtr<WebKitWebsitePolicies> policies(
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
-  view_ = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_manager_.get(), "web-context", context,
-      "website-policies", policies.get(), "is-controlled-by-automation", setup_.automation,
-      nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
+                                       content_manager_.get(), "web-context", context,
+                                       "website-policies", policies.get(),
+                                       "is-controlled-by-automation", setup_.automation, nullptr));
   g_object_ref_sink(view_);
   g_object_set_data(G_OBJECT(view_), kWindowKey, this);
 
@@ -146,7 +147,8 @@ void WindowGtk::apply_window_settings() {
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_title(window, spec.title.c_str());
 
-  if (setup_.icon && setup_.icon->rgba.size() == std::size_t{setup_.icon->width} * setup_.icon->height * 4) {
+  if (setup_.icon &&
+      setup_.icon->rgba.size() == std::size_t{setup_.icon->width} * setup_.icon->height * 4) {
     // The pixbuf copies the pixels, so the window owns its own icon.
     GObjectPtr<GdkPixbuf> borrowed(gdk_pixbuf_new_from_data(
         setup_.icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(setup_.icon->width),
@@ -185,7 +187,8 @@ void WindowGtk::apply_window_settings() {
     geometry.max_height = static_cast<int>(spec.maxHeight.value_or(G_MAXSHORT));
     hints |= GDK_HINT_MAX_SIZE;
   }
-  if (hints) gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  if (hints)
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
 
   if (setup_.position && !spec.center) {
     gtk_window_move(window, static_cast<int>(setup_.position->first),
@@ -225,12 +228,15 @@ void WindowGtk::apply_window_settings() {
   if (!spec.minimizable || !spec.maximizable) {
     // Window-manager functions can only be set once the GdkWindow exists.
     g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
-      const WindowSpec& s = static_cast<WindowGtk*>(self)->setup_.spec;
-      int functions = GDK_FUNC_ALL;  // with ALL set, the listed functions are removed
-      if (!s.minimizable) functions |= GDK_FUNC_MINIMIZE;
-      if (!s.maximizable) functions |= GDK_FUNC_MAXIMIZE;
-      gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<GdkWMFunction>(functions));
-    }), this);
+                       const WindowSpec& s = static_cast<WindowGtk*>(self)->setup_.spec;
+                       int functions =
+                           GDK_FUNC_ALL;  // with ALL set, the listed functions are removed
+                       if (!s.minimizable) functions |= GDK_FUNC_MINIMIZE;
+                       if (!s.maximizable) functions |= GDK_FUNC_MAXIMIZE;
+                       gdk_window_set_functions(gtk_widget_get_window(widget),
+                                                static_cast<GdkWMFunction>(functions));
+                     }),
+                     this);
   }
 }
 
@@ -247,9 +253,9 @@ void WindowGtk::connect_signals() {
   signals_.push_back(connect(view_, "context-menu", on_context_menu, this));
   // The web view itself asks to go away (an automation session ending): the
   // window goes with it, as its only content.
-  signals_.push_back(connect(view_, "close", +[](WebKitWebView*, gpointer self) {
-    static_cast<WindowGtk*>(self)->destroy();
-  }, this));
+  signals_.push_back(connect(
+      view_, "close",
+      +[](WebKitWebView*, gpointer self) { static_cast<WindowGtk*>(self)->destroy(); }, this));
   if (setup_.spec.dragDropEnabled) {
     file_drags_ = std::make_unique<FileDragTarget>(
         GTK_WIDGET(view_), [this](const platform::FileDrag& drag) { events_.on_file_drag(drag); });
@@ -280,12 +286,8 @@ void WindowGtk::destroy() {
 void WindowGtk::perform(platform::StandardAction action) {
   if (!window_) return;
   switch (action) {
-    case platform::StandardAction::CloseWindow:
-      request_close();
-      break;
-    case platform::StandardAction::Quit:
-      app_.quit_requested();
-      break;
+    case platform::StandardAction::CloseWindow: request_close(); break;
+    case platform::StandardAction::Quit: app_.quit_requested(); break;
     default:
       if (const platform::Menu* menu = app_.menu()) {
         platform::perform_window_action(GTK_WINDOW(window_), action, menu->about);
@@ -427,8 +429,7 @@ gboolean WindowGtk::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       webkit_policy_decision_download(decision);
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -470,7 +471,8 @@ gboolean WindowGtk::on_button(GtkWidget*, GdkEventButton* event, gpointer data) 
   self->side_buttons_ = pressed ? (self->side_buttons_ | bit) : (self->side_buttons_ & ~bit);
 
   platform::SideButtonEvent side;
-  side.side = back ? platform::SideButtonEvent::Side::Back : platform::SideButtonEvent::Side::Forward;
+  side.side =
+      back ? platform::SideButtonEvent::Side::Back : platform::SideButtonEvent::Side::Forward;
   side.pressed = pressed;
   side.x = event->x;
   side.y = event->y;
@@ -491,7 +493,8 @@ void WindowGtk::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
                                   gpointer data) {
   auto* self = static_cast<WindowGtk*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0));
+  GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value)
+                                           : jsc_value_to_json(value, 0));
   // WebKitGTK does not say which frame posted; the main frame's address is the best known.
   self->events_.on_script_message(self->current_url(), text ? text.get() : "");
 }

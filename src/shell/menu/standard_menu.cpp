@@ -18,10 +18,10 @@ namespace {
 // Length of the UTF-8 sequence ending at `end` if it encodes White_Space, else 0.
 std::size_t trailing_space(std::string_view s) {
   static constexpr std::string_view kMulti[] = {
-      "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-      "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
-      "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9",
-      "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+      "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+      "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+      "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+      "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
   if (s.empty()) return 0;
   char c = s.back();
   if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
@@ -99,49 +99,35 @@ MenuItem separator_item() {
 MenuItem standard_item(StandardAction action, std::string_view app_name) {
   const std::string name(app_name);
   switch (action) {
-    case StandardAction::About:
-      return item(trimmed("About " + name), action, std::nullopt);
-    case StandardAction::Services:
-      return item("Services", action, std::nullopt);
-    case StandardAction::Hide:
-      return item(trimmed("Hide " + name), action, cmd("h"));
+    case StandardAction::About: return item(trimmed("About " + name), action, std::nullopt);
+    case StandardAction::Services: return item("Services", action, std::nullopt);
+    case StandardAction::Hide: return item(trimmed("Hide " + name), action, cmd("h"));
     case StandardAction::HideOthers: {
       KeyEquivalent key = cmd("h");
       key.option = true;
       return item("Hide Others", action, key);
     }
-    case StandardAction::ShowAll:
-      return item("Show All", action, std::nullopt);
-    case StandardAction::Quit:
-      return item(trimmed("Quit " + name), action, cmd("q"));
-    case StandardAction::CloseWindow:
-      return item("C&lose Window", action, cmd("w"));
-    case StandardAction::Undo:
-      return item("Undo", action, cmd("z"));
+    case StandardAction::ShowAll: return item("Show All", action, std::nullopt);
+    case StandardAction::Quit: return item(trimmed("Quit " + name), action, cmd("q"));
+    case StandardAction::CloseWindow: return item("C&lose Window", action, cmd("w"));
+    case StandardAction::Undo: return item("Undo", action, cmd("z"));
     case StandardAction::Redo: {
       KeyEquivalent key = cmd("z");
       key.shift = true;
       return item("Redo", action, key);
     }
-    case StandardAction::Cut:
-      return item("Cu&t", action, cmd("x"));
-    case StandardAction::Copy:
-      return item("&Copy", action, cmd("c"));
-    case StandardAction::Paste:
-      return item("&Paste", action, cmd("v"));
-    case StandardAction::SelectAll:
-      return item("Select &All", action, cmd("a"));
+    case StandardAction::Cut: return item("Cu&t", action, cmd("x"));
+    case StandardAction::Copy: return item("&Copy", action, cmd("c"));
+    case StandardAction::Paste: return item("&Paste", action, cmd("v"));
+    case StandardAction::SelectAll: return item("Select &All", action, cmd("a"));
     case StandardAction::ToggleFullScreen: {
       KeyEquivalent key = cmd("f");
       key.control = true;
       return item("Toggle Full Screen", action, key);
     }
-    case StandardAction::Minimize:
-      return item("&Minimize", action, cmd("m"));
-    case StandardAction::Zoom:
-      return item("Zoom", action, std::nullopt);
-    case StandardAction::BringAllToFront:
-      return item("Bring All to Front", action, std::nullopt);
+    case StandardAction::Minimize: return item("&Minimize", action, cmd("m"));
+    case StandardAction::Zoom: return item("Zoom", action, std::nullopt);
+    case StandardAction::BringAllToFront: return item("Bring All to Front", action, std::nullopt);
   }
   return item("", action, std::nullopt);  // unreachable: every action is listed
 }
@@ -152,19 +138,19 @@ platform::Menu build_standard_menu(const PackageIdentity& package, const ShellCo
   auto std_item = [&](A action) { return standard_item(action, app_name); };
 
   platform::Menu menu;
-  menu.submenus.push_back(submenu(
-      package.name, {std_item(A::About), separator_item(), std_item(A::Services), separator_item(),
-                     std_item(A::Hide), std_item(A::HideOthers), separator_item(),
-                     std_item(A::Quit)}));
+  menu.submenus.push_back(
+      submenu(package.name,
+              {std_item(A::About), separator_item(), std_item(A::Services), separator_item(),
+               std_item(A::Hide), std_item(A::HideOthers), separator_item(), std_item(A::Quit)}));
   menu.submenus.push_back(submenu("File", {std_item(A::CloseWindow)}));
-  menu.submenus.push_back(submenu(
-      "Edit", {std_item(A::Undo), std_item(A::Redo), separator_item(), std_item(A::Cut),
-               std_item(A::Copy), std_item(A::Paste), std_item(A::SelectAll)}));
+  menu.submenus.push_back(
+      submenu("Edit", {std_item(A::Undo), std_item(A::Redo), separator_item(), std_item(A::Cut),
+                       std_item(A::Copy), std_item(A::Paste), std_item(A::SelectAll)}));
   menu.submenus.push_back(submenu("View", {std_item(A::ToggleFullScreen)}));
-  menu.submenus.push_back(submenu("Window",
-                                  {std_item(A::Minimize), std_item(A::Zoom), separator_item(),
-                                   std_item(A::CloseWindow)},
-                                  kWindowMenuId));
+  menu.submenus.push_back(submenu(
+      "Window",
+      {std_item(A::Minimize), std_item(A::Zoom), separator_item(), std_item(A::CloseWindow)},
+      kWindowMenuId));
   menu.submenus.push_back(submenu("Help", {}, kHelpMenuId));
 
   menu.about = platform::AboutMetadata{

@@ -37,8 +37,7 @@ Result<std::filesystem::path> claim_download_path(const std::filesystem::path& f
   const std::string name = safe_download_name(suggested);
   const auto [stem, extension] = split_download_name(name);
   for (unsigned n = 0; n < 100000; ++n) {
-    const std::string candidate =
-        n == 0 ? name : stem + " (" + std::to_string(n) + ")" + extension;
+    const std::string candidate = n == 0 ? name : stem + " (" + std::to_string(n) + ")" + extension;
     const std::filesystem::path path = folder / candidate;
     // O_EXCL makes the check and the creation one step, so two downloads of
     // the same name never share a file and an existing file is never touched.

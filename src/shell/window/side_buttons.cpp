@@ -7,7 +7,9 @@ namespace velmar {
 namespace {
 
 std::string js_bool(bool value) { return value ? "true" : "false"; }
-std::string whole(double value) { return std::to_string(static_cast<long long>(std::floor(value))); }
+std::string whole(double value) {
+  return std::to_string(static_cast<long long>(std::floor(value)));
+}
 
 }  // namespace
 
@@ -25,7 +27,8 @@ std::string side_button_script(const platform::SideButtonEvent& event) {
   // MouseEvent has no initialiser for x, pageX and layerX; they are pinned to
   // the cursor position so every coordinate member agrees.
   return std::string("(() => {") + "const x = " + x + ", y = " + y + ";" +
-         "const target = document.elementFromPoint(x, y) || document.body || document.documentElement;" +
+         "const target = document.elementFromPoint(x, y) || document.body || "
+         "document.documentElement;" +
          "if (!target) return true;" + "const event = new MouseEvent(" +
          (event.pressed ? "\"mousedown\"" : "\"mouseup\"") + ", " + init + ");" +
          "for (const [name, value] of [['x', x], ['y', y], ['pageX', x], ['pageY', y], "

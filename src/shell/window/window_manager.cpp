@@ -133,13 +133,13 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
     }
     // Local content is answered off the main thread; the table is read-only.
     const AppContext* context = &owner_.context_;
-    owner_.tasks_.spawn([context, origin = origin_, url = std::move(request.url),
-                         respond = std::move(respond)] {
-      LocalContentResponse answer = answer_local_content(
-          context->assets, context->config.app.security, url, origin);
-      respond(platform::HttpResponse{answer.status, std::move(answer.headers),
-                                     std::move(answer.body)});
-    });
+    owner_.tasks_.spawn(
+        [context, origin = origin_, url = std::move(request.url), respond = std::move(respond)] {
+          LocalContentResponse answer =
+              answer_local_content(context->assets, context->config.app.security, url, origin);
+          respond(platform::HttpResponse{answer.status, std::move(answer.headers),
+                                         std::move(answer.body)});
+        });
   }
 
   void on_script_message(const std::string& frame_url, std::string text) override {
@@ -188,7 +188,8 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   } else if (spec.dataDirectory) {
     std::error_code ec;
     std::filesystem::create_directories(*spec.dataDirectory, ec);
-    if (ec) return fail("cannot create data directory " + *spec.dataDirectory + ": " + ec.message());
+    if (ec)
+      return fail("cannot create data directory " + *spec.dataDirectory + ": " + ec.message());
     setup.data_store.data_directory = *spec.dataDirectory;
   } else if (spec.dataStoreIdentifier) {
     setup.data_store.identifier = hex(*spec.dataStoreIdentifier);

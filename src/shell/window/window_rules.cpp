@@ -11,12 +11,12 @@ namespace velmar {
 Result<void> check_window_label(std::string_view label, const std::set<std::string>& window_labels,
                                 const std::set<std::string>& webview_labels) {
   if (!is_valid_label(label)) {
-    return fail(
-        "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`.");
+    return fail("Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`.");
   }
   const std::string key(label);
   if (window_labels.contains(key)) return fail("a window with label `" + key + "` already exists");
-  if (webview_labels.contains(key)) return fail("a webview with label `" + key + "` already exists");
+  if (webview_labels.contains(key))
+    return fail("a webview with label `" + key + "` already exists");
   return {};
 }
 

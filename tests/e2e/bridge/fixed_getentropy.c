@@ -9,9 +9,7 @@
 
 static int fixed_draw_used = 0;
 
-__attribute__((constructor)) static void drop_preload_for_children(void) {
-  unsetenv("LD_PRELOAD");
-}
+__attribute__((constructor)) static void drop_preload_for_children(void) { unsetenv("LD_PRELOAD"); }
 
 int getentropy(void* buffer, size_t length) {
   if (!fixed_draw_used && length == 16) {
@@ -19,6 +17,8 @@ int getentropy(void* buffer, size_t length) {
     for (size_t i = 0; i < length; ++i) ((unsigned char*)buffer)[i] = (unsigned char)i;
     return 0;
   }
-  int (*real)(void*, size_t) = (int (*)(void*, size_t))dlsym(RTLD_NEXT, "getentropy");
+  int (*real)(void*, size_t);
+  /* POSIX's way to turn dlsym's object pointer into a function pointer. */
+  *(void**)(&real) = dlsym(RTLD_NEXT, "getentropy");
   return real(buffer, length);
 }

@@ -32,9 +32,7 @@ std::ostream& operator<<(std::ostream& os, const Row& row) {
   return os << '{' << row.label << " | " << row.accel << " | " << row.sensitive << '}';
 }
 
-gboolean is_closure(GtkAccelKey*, GClosure* closure, gpointer wanted) {
-  return closure == wanted;
-}
+gboolean is_closure(GtkAccelKey*, GClosure* closure, gpointer wanted) { return closure == wanted; }
 
 // The accelerator shown beside an item: the key its "activate" closure has in `group`.
 Row row_of(GtkWidget* item, GtkAccelGroup* group) {
@@ -132,8 +130,9 @@ TEST_F(MenuBarTest, ShowsTheStandardMenu) {
     std::vector<Row> rows;
     for (GtkWidget* item : items_of(titles[i])) {
       rows.push_back(row_of(item, accel_group_));
-      if (!GTK_IS_SEPARATOR_MENU_ITEM(item))
+      if (!GTK_IS_SEPARATOR_MENU_ITEM(item)) {
         EXPECT_TRUE(gtk_menu_item_get_use_underline(GTK_MENU_ITEM(item)));
+      }
     }
     EXPECT_EQ(rows, expected[i].second);
   }
@@ -147,10 +146,10 @@ TEST_F(MenuBarTest, ItemsReportTheirActions) {
     for (GtkWidget* item : items_of(title))
       if (!GTK_IS_SEPARATOR_MENU_ITEM(item)) gtk_menu_item_activate(GTK_MENU_ITEM(item));
   // Insensitive items still emit "activate" when called directly; users cannot reach them.
-  EXPECT_EQ(chosen_, (std::vector<A>{A::About, A::Services, A::Hide, A::HideOthers, A::Quit,
-                                     A::CloseWindow, A::Undo, A::Redo, A::Cut, A::Copy, A::Paste,
-                                     A::SelectAll, A::ToggleFullScreen, A::Minimize, A::Zoom,
-                                     A::CloseWindow}));
+  EXPECT_EQ(chosen_,
+            (std::vector<A>{A::About, A::Services, A::Hide, A::HideOthers, A::Quit, A::CloseWindow,
+                            A::Undo, A::Redo, A::Cut, A::Copy, A::Paste, A::SelectAll,
+                            A::ToggleFullScreen, A::Minimize, A::Zoom, A::CloseWindow}));
 }
 
 TEST_F(MenuBarTest, AcceleratorsReachTheSink) {
@@ -169,7 +168,7 @@ TEST_F(MenuBarTest, AcceleratorsReachTheSink) {
       {GDK_KEY_F11, GdkModifierType(0), {A::ToggleFullScreen}},
       {GDK_KEY_m, ctrl, {A::Minimize}},
       {GDK_KEY_h, GdkModifierType(ctrl | GDK_MOD1_MASK), {}},  // Hide Others: insensitive
-      {GDK_KEY_f, ctrl, {}},  // Control-Command-F has no Ctrl form
+      {GDK_KEY_f, ctrl, {}},                                   // Control-Command-F has no Ctrl form
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(gtk_accelerator_name(c.key, c.mods));

@@ -3,9 +3,12 @@
 #include <gtk/gtk.h>
 #include <stdio.h>
 
-static void on_drag_data_get(GtkWidget* widget, GdkDragContext* context,
-                             GtkSelectionData* data, guint info, guint time, gpointer uri) {
-  (void)widget; (void)context; (void)info; (void)time;
+static void on_drag_data_get(GtkWidget* widget, GdkDragContext* context, GtkSelectionData* data,
+                             guint info, guint time, gpointer uri) {
+  (void)widget;
+  (void)context;
+  (void)info;
+  (void)time;
   gchar* uris[] = {(gchar*)uri, NULL};
   gtk_selection_data_set_uris(data, uris);
 }
@@ -13,14 +16,17 @@ static void on_drag_data_get(GtkWidget* widget, GdkDragContext* context,
 /* The outcome of the drag on standard output: who took it, and how. */
 static gboolean on_drag_failed(GtkWidget* widget, GdkDragContext* context, GtkDragResult result,
                                gpointer data) {
-  (void)widget; (void)context; (void)data;
+  (void)widget;
+  (void)context;
+  (void)data;
   printf("failed %d\n", (int)result);
   fflush(stdout);
   return FALSE;
 }
 
 static void on_drag_end(GtkWidget* widget, GdkDragContext* context, gpointer data) {
-  (void)widget; (void)data;
+  (void)widget;
+  (void)data;
   printf("ended %s\n",
          gdk_drag_context_get_selected_action(context) == GDK_ACTION_COPY ? "copy" : "none");
   fflush(stdout);

@@ -12,6 +12,8 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)
   if (attr && pthread_attr_getstacksize(attr, &size) == 0 && size == 8u * 1024u * 1024u) {
     return EAGAIN;
   }
-  create_fn real = (create_fn)dlsym(RTLD_NEXT, "pthread_create");
+  create_fn real;
+  /* POSIX's way to turn dlsym's object pointer into a function pointer. */
+  *(void**)(&real) = dlsym(RTLD_NEXT, "pthread_create");
   return real(thread, attr, start, arg);
 }

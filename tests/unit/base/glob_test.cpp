@@ -24,9 +24,9 @@ void check_rows(const Row (&rows)[N]) {
 
 TEST(GlobMatch, LiteralsMatchTheWholeLabelCaseSensitively) {
   const Row rows[] = {
-      {"main", "main", true},   {"main", "Main", false}, {"main", "main2", false},
-      {"main", "mai", false},   {"", "", true},          {"", "a", false},
-      {"a.b", "a.b", true},     {"a.b", "axb", false},   {"a/b:c", "a/b:c", true},
+      {"main", "main", true}, {"main", "Main", false}, {"main", "main2", false},
+      {"main", "mai", false}, {"", "", true},          {"", "a", false},
+      {"a.b", "a.b", true},   {"a.b", "axb", false},   {"a/b:c", "a/b:c", true},
   };
   check_rows(rows);
 }
@@ -51,13 +51,10 @@ TEST(GlobMatch, StarTakesAnyRunIncludingNone) {
 
 TEST(GlobMatch, QuestionMarkTakesOneCodePoint) {
   const Row rows[] = {
-      {"?", "a", true},
-      {"?", "", false},
-      {"?", "ab", false},
-      {"m?in", "main", true},
-      {"?", "\xC3\xA9", true},          // é is two bytes, one code point
-      {"??", "\xC3\xA9", false},
-      {"?", "\xF0\x9F\x98\x80", true},  // four bytes
+      {"?", "a", true},          {"?", "", false},
+      {"?", "ab", false},        {"m?in", "main", true},
+      {"?", "\xC3\xA9", true},  // é is two bytes, one code point
+      {"??", "\xC3\xA9", false}, {"?", "\xF0\x9F\x98\x80", true},  // four bytes
   };
   check_rows(rows);
 }
@@ -75,12 +72,12 @@ TEST(GlobMatch, BracketSets) {
       {"win[0-9]*", "win10", true},
       {"[\xC3\xA9-\xC3\xAB]", "\xC3\xAA", true},  // range é..ë holds ê
       {"[\xC3\xA9-\xC3\xAB]", "e", false},
-      {"[]]", "]", true},       // ']' first is a member
+      {"[]]", "]", true},  // ']' first is a member
       {"[!]]", "a", true},
       {"[!]]", "]", false},
-      {"[a-]", "-", true},      // '-' last is a member
-      {"[z-a]", "m", false},    // reversed range holds nothing
-      {"[abc", "[abc", true},   // unclosed: literal '['
+      {"[a-]", "-", true},     // '-' last is a member
+      {"[z-a]", "m", false},   // reversed range holds nothing
+      {"[abc", "[abc", true},  // unclosed: literal '['
       {"[abc", "a", false},
       {"[!]", "[!]", true},
   };

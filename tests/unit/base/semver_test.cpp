@@ -23,9 +23,9 @@ TEST(SemVer, ParsesTheParts) {
 }
 
 TEST(SemVer, RoundTrips) {
-  for (const char* text : {"0.1.0", "1.0.0-alpha.1+build.5", "0.0.0", "10.20.30",
-                           "1.0.0-0.3.7", "1.0.0-x-y-z.--", "1.0.0+001.0x",
-                           "1.0.0-alpha+build-2", "18446744073709551615.0.0"}) {
+  for (const char* text :
+       {"0.1.0", "1.0.0-alpha.1+build.5", "0.0.0", "10.20.30", "1.0.0-0.3.7", "1.0.0-x-y-z.--",
+        "1.0.0+001.0x", "1.0.0-alpha+build-2", "18446744073709551615.0.0"}) {
     SCOPED_TRACE(text);
     auto v = SemVer::parse(text);
     ASSERT_TRUE(v) << v.error();
@@ -62,8 +62,9 @@ TEST(SemVer, RejectsWithAReason) {
       {"1.2.3-a_b", "pre-release identifier \"a_b\" has a character outside [0-9A-Za-z-]"},
       {"1.2.3+", "build metadata has an empty identifier"},
       {"1.2.3+a+b", "build metadata identifier \"a+b\" has a character outside [0-9A-Za-z-]"},
-      {"1.2.3+\xC3\xA9", "build metadata identifier \"\xC3\xA9\" has a character outside "
-                         "[0-9A-Za-z-]"},
+      {"1.2.3+\xC3\xA9",
+       "build metadata identifier \"\xC3\xA9\" has a character outside "
+       "[0-9A-Za-z-]"},
   };
   for (const auto& [text, reason] : rows) {
     SCOPED_TRACE(text);

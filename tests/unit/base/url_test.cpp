@@ -23,9 +23,9 @@ TEST(PercentDecode, DecodesAndRepairsUtf8) {
       {"100%", "100%"},               // '%' without two hex digits stays
       {"%zz%4", "%zz%4"},
       {"%ff", "\xEF\xBF\xBD"},
-      {"%e2%82", "\xEF\xBF\xBD"},            // truncated sequence: one U+FFFD
+      {"%e2%82", "\xEF\xBF\xBD"},  // truncated sequence: one U+FFFD
       {"%e2%82%e2%82%ac", "\xEF\xBF\xBD\xE2\x82\xAC"},
-      {"%c0%af", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong: each byte on its own
+      {"%c0%af", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong: each byte on its own
       {"%ed%a0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"%00", std::string(1, '\0')},
   };
@@ -41,7 +41,10 @@ TEST(ToValidUtf8, ReplacesEachMaximalInvalidSubsequence) {
       {"\xC3\xA9", "\xC3\xA9"},
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
       {"\x80", "\xEF\xBF\xBD"},
-      {"a\xF0\x9F\x98" "b", "a\xEF\xBF\xBD" "b"},  // truncated 4-byte sequence
+      {"a\xF0\x9F\x98"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},  // truncated 4-byte sequence
       {"\xF0\x9F\x98\xF0\x9F\x98\x80", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // > U+10FFFF
       {"\xE0\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -127,7 +130,7 @@ TEST(UrlParse, AgreesWithReferenceParser) {
 
 TEST(UrlParse, DefaultPortIsDroppedAndKnownPerScheme) {
   const std::pair<const char*, std::optional<std::uint16_t>> cases[] = {
-      {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443},
+      {"http", 80}, {"https", 443}, {"ws", 80},       {"wss", 443},
       {"ftp", 21},  {"file", {}},   {"deskhost", {}}, {"HTTP", {}},
   };
   for (const auto& [scheme, port] : cases) {
@@ -138,9 +141,9 @@ TEST(UrlParse, DefaultPortIsDroppedAndKnownPerScheme) {
 
 TEST(UrlParse, ReportsOpaquePaths) {
   const std::pair<const char*, bool> cases[] = {
-      {"data:text/plain,x", true},  {"mailto:a@b", true},     {"custom:", true},
-      {"custom:/a", false},         {"custom://h", false},     {"https://h/", false},
-      {"file:///x", false},         {"custom:/.//p", false},
+      {"data:text/plain,x", true}, {"mailto:a@b", true},    {"custom:", true},
+      {"custom:/a", false},        {"custom://h", false},   {"https://h/", false},
+      {"file:///x", false},        {"custom:/.//p", false},
   };
   for (const auto& [text, opaque] : cases) {
     SCOPED_TRACE(text);
@@ -170,7 +173,7 @@ TEST(UrlAcceptsAsRelative, SameSchemeHostAndPortFromABase) {
       {"deskhost://localhost", "deskhost://localhost/index.html", true},
       {"deskhost://localhost", "deskhost://localhost:1/", false},
       {"deskhost://localhost", "deskhost://other/", false},
-      {"custom:/a", "custom:/b", true},  // no host on either side
+      {"custom:/a", "custom:/b", true},                   // no host on either side
       {"data:text/plain,a", "data:text/plain,a", false},  // cannot be a base
       {"mailto:a@b", "mailto:a@b", false},
   };

@@ -1,8 +1,9 @@
 // The assembled application context.
+#include "context/app_context.hpp"
+
 #include <gtest/gtest.h>
 
 #include "context/app_config.hpp"
-#include "context/app_context.hpp"
 
 namespace velmar {
 namespace {

@@ -1,8 +1,9 @@
 // The asset table: keys, decompression, hashes, iteration.
+#include "context/asset_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include "brotli_fixture.hpp"
-#include "context/asset_table.hpp"
 
 namespace velmar {
 namespace {
@@ -24,7 +25,10 @@ TEST(AssetKeyTest, LeadingSlashAndReplacement) {
       {"//x", "//x"},
       {"", "/"},
       {"a/b c.js", "/a/b c.js"},
-      {std::string_view("a\xff" "b"), "/a\xEF\xBF\xBD" "b"},
+      {std::string_view("a\xff"
+                        "b"),
+       "/a\xEF\xBF\xBD"
+       "b"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.key);
@@ -33,8 +37,7 @@ TEST(AssetKeyTest, LeadingSlashAndReplacement) {
 }
 
 TEST(AssetTableTest, GetDecompressesByKey) {
-  const AssetTable table(compressed({{"index.html", "<p>home</p>"}, {"/app.js", "run()"}}), {},
-                         {});
+  const AssetTable table(compressed({{"index.html", "<p>home</p>"}, {"/app.js", "run()"}}), {}, {});
   EXPECT_EQ(text(table.get("/index.html")), "<p>home</p>");
   EXPECT_EQ(text(table.get("index.html")), "<p>home</p>");
   EXPECT_EQ(text(table.get("app.js")), "run()");

@@ -1,8 +1,9 @@
 // The local content scheme's answers, window origins and content sniffing.
+#include "context/local_content.hpp"
+
 #include <gtest/gtest.h>
 
 #include "brotli_fixture.hpp"
-#include "context/local_content.hpp"
 
 namespace velmar {
 namespace {
@@ -123,14 +124,14 @@ TEST(LocalContentTest, FoundFilesAndTheirContentTypes) {
         table, SecuritySettings{}, std::string("deskhost://localhost") + row.path, kOrigin);
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, row.body);
-    EXPECT_EQ(response.headers, (Headers{{"Access-Control-Allow-Origin", kOrigin},
-                                         {"Content-Type", row.type}}));
+    EXPECT_EQ(response.headers,
+              (Headers{{"Access-Control-Allow-Origin", kOrigin}, {"Content-Type", row.type}}));
   }
 }
 
 TEST(LocalContentTest, FoundReplyCarriesExtraHeadersFirst) {
-  const auto response = answer_local_content(site(), with_extra_headers(),
-                                             "deskhost://localhost/app.js", kOrigin);
+  const auto response =
+      answer_local_content(site(), with_extra_headers(), "deskhost://localhost/app.js", kOrigin);
   EXPECT_EQ(response.headers, (Headers{{"X-Content-Type-Options", "nosniff"},
                                        {"Access-Control-Allow-Origin", kOrigin},
                                        {"Content-Type", "text/javascript"}}));
@@ -139,8 +140,8 @@ TEST(LocalContentTest, FoundReplyCarriesExtraHeadersFirst) {
 TEST(LocalContentTest, PolicyHeaderOnlyForHtmlWithAConfiguredPolicy) {
   const CspHash global{CspHashKind::Script, "'sha256-G'"};
   const CspHash page{CspHashKind::Style, "'sha256-S'"};
-  const AssetTable table(compressed({{"/index.html", "<p>home</p>"}, {"/app.js", "x"}}),
-                         {global}, {{"/index.html", {page}}});
+  const AssetTable table(compressed({{"/index.html", "<p>home</p>"}, {"/app.js", "x"}}), {global},
+                         {{"/index.html", {page}}});
   SecuritySettings security;
   EXPECT_EQ(header(answer_local_content(table, security, "deskhost://localhost/", kOrigin),
                    "Content-Security-Policy"),
@@ -202,15 +203,18 @@ TEST(ContentSnifferTest, Signatures) {
       {std::string("\0asm\1\0\0\0", 8), "application/wasm"},
       {"wOFF....", "font/woff"},
       {"wOF2....", "font/woff2"},
-      {std::string("\0\0\0\x18" "ftypmp42", 12), "video/mp4"},
+      {std::string("\0\0\0\x18"
+                   "ftypmp42",
+                   12),
+       "video/mp4"},
       {"just some text\n", "text/plain"},
       {std::string("\x01\x02\x03", 3), std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.bytes));
-    EXPECT_EQ(sniff_content_type({reinterpret_cast<const std::uint8_t*>(row.bytes.data()),
-                                  row.bytes.size()}),
+    EXPECT_EQ(sniff_content_type(
+                  {reinterpret_cast<const std::uint8_t*>(row.bytes.data()), row.bytes.size()}),
               row.type);
   }
 }

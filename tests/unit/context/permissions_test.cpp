@@ -1,13 +1,13 @@
 // The permission catalogue, the program's grant, and access resolution under
 // grants built here.
+#include "context/permissions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
-
-#include "context/permissions.hpp"
 
 namespace velmar {
 namespace {
@@ -31,8 +31,8 @@ TEST(PermissionCatalogTest, TenEntriesInByteOrder) {
   std::vector<std::string> keys;
   for (const auto& [key, manifest] : catalog) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"core", "core:app", "core:event", "core:image",
-                                            "core:menu", "core:path", "core:resources",
-                                            "core:tray", "core:webview", "core:window"}));
+                                            "core:menu", "core:path", "core:resources", "core:tray",
+                                            "core:webview", "core:window"}));
 }
 
 TEST(PermissionCatalogTest, FamilySizes) {
@@ -42,9 +42,9 @@ TEST(PermissionCatalogTest, FamilySizes) {
     std::size_t records;
     std::size_t default_members;
   } rows[] = {
-      {"core", 0, 9},          {"core:app", 30, 8},      {"core:event", 8, 4},
-      {"core:image", 10, 5},   {"core:menu", 44, 22},    {"core:path", 16, 8},
-      {"core:resources", 2, 1}, {"core:tray", 24, 12},   {"core:webview", 36, 4},
+      {"core", 0, 9},           {"core:app", 30, 8},   {"core:event", 8, 4},
+      {"core:image", 10, 5},    {"core:menu", 44, 22}, {"core:path", 16, 8},
+      {"core:resources", 2, 1}, {"core:tray", 24, 12}, {"core:webview", 36, 4},
       {"core:window", 156, 28},
   };
   std::size_t records = 0;
@@ -117,11 +117,10 @@ TEST(PermissionCatalogTest, GroupsNameExistingPermissions) {
     }
   }
   EXPECT_EQ(catalog.at("core").default_group->members,
-            (std::vector<std::string>{"core:path:default", "core:event:default",
-                                      "core:window:default", "core:webview:default",
-                                      "core:app:default", "core:image:default",
-                                      "core:resources:default", "core:menu:default",
-                                      "core:tray:default"}));
+            (std::vector<std::string>{
+                "core:path:default", "core:event:default", "core:window:default",
+                "core:webview:default", "core:app:default", "core:image:default",
+                "core:resources:default", "core:menu:default", "core:tray:default"}));
 }
 
 TEST(PermissionCatalogTest, DefaultGroupMembership) {
@@ -264,10 +263,12 @@ TEST(ResolveAccessTest, LabelGlobs) {
     const char* label;
     bool matches;
   } rows[] = {
-      {"*", "main", true},          {"*", "", true},              {"ma?n", "main", true},
-      {"ma?n", "man", false},       {"[a-z]ain", "main", true},   {"[a-z]ain", "Main", false},
-      {"[!a-z]ain", "Main", true},  {"[!a-z]ain", "main", false}, {"Main", "main", false},
-      {"mai", "main", false},       {"ain", "main", false},       {"main*", "main-2", true},
+      {"*", "main", true},         {"*", "", true},
+      {"ma?n", "main", true},      {"ma?n", "man", false},
+      {"[a-z]ain", "main", true},  {"[a-z]ain", "Main", false},
+      {"[!a-z]ain", "Main", true}, {"[!a-z]ain", "main", false},
+      {"Main", "main", false},     {"mai", "main", false},
+      {"ain", "main", false},      {"main*", "main-2", true},
       {"main", "main-2", false},
   };
   for (const auto& row : rows) {

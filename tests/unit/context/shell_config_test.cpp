@@ -1,10 +1,11 @@
 // The program's configuration record, base address and package identity.
+#include "context/shell_config.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "base/url.hpp"
-#include "context/shell_config.hpp"
 
 namespace velmar {
 namespace {

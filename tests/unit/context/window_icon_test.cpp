@@ -1,9 +1,9 @@
 // The compiled-in window icon: size, opacity, background and the mark.
+#include "context/window_icon.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
-
-#include "context/window_icon.hpp"
 
 namespace velmar {
 namespace {

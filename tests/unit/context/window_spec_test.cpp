@@ -1,9 +1,9 @@
 // The window definition record: defaults, the main window, and enum names.
+#include "context/window_spec.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "context/window_spec.hpp"
 
 namespace velmar {
 namespace {
@@ -85,12 +85,33 @@ TEST(WindowSpecTest, ConfigurationNamesOfEnums) {
   EXPECT_STREQ(throttling_name(BackgroundThrottling::throttle), "throttle");
 
   // Effect names follow the enumerators' order in the configuration format.
-  const char* const names[] = {
-      "appearanceBased", "light", "dark", "mediumLight", "ultraDark", "titlebar", "selection",
-      "menu", "popover", "sidebar", "headerView", "sheet", "windowBackground", "hudWindow",
-      "fullScreenUI", "tooltip", "contentBackground", "underWindowBackground",
-      "underPageBackground", "mica", "micaDark", "micaLight", "tabbed", "tabbedDark",
-      "tabbedLight", "blur", "acrylic"};
+  const char* const names[] = {"appearanceBased",
+                               "light",
+                               "dark",
+                               "mediumLight",
+                               "ultraDark",
+                               "titlebar",
+                               "selection",
+                               "menu",
+                               "popover",
+                               "sidebar",
+                               "headerView",
+                               "sheet",
+                               "windowBackground",
+                               "hudWindow",
+                               "fullScreenUI",
+                               "tooltip",
+                               "contentBackground",
+                               "underWindowBackground",
+                               "underPageBackground",
+                               "mica",
+                               "micaDark",
+                               "micaLight",
+                               "tabbed",
+                               "tabbedDark",
+                               "tabbedLight",
+                               "blur",
+                               "acrylic"};
   for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
     SCOPED_TRACE(names[i]);
     EXPECT_STREQ(effect_name(static_cast<Effect>(i)), names[i]);

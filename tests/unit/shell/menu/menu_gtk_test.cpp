@@ -27,9 +27,11 @@ TEST(GtkMnemonicLabel, AmpersandsBecomeUnderscores) {
 TEST(LinuxAccelerator, MapsModifiersAndParses) {
   auto key = [](std::string k, bool command, bool shift = false, bool option = false,
                 bool control = false) {
-    return std::optional<KeyEquivalent>(KeyEquivalent{
-        .key = std::move(k), .command = command, .shift = shift, .option = option,
-        .control = control});
+    return std::optional<KeyEquivalent>(KeyEquivalent{.key = std::move(k),
+                                                      .command = command,
+                                                      .shift = shift,
+                                                      .option = option,
+                                                      .control = control});
   };
   using A = StandardAction;
   struct Case {

@@ -66,8 +66,8 @@ TEST(StandardMenu, StoredLabelsKeepTheirMnemonics) {
   std::vector<std::string> stored;
   for (const MenuItem& item : menu.submenus[2].items)
     if (item.kind == MenuItem::Kind::Standard) stored.push_back(item.label);
-  EXPECT_EQ(stored, (std::vector<std::string>{"Undo", "Redo", "Cu&t", "&Copy", "&Paste",
-                                              "Select &All"}));
+  EXPECT_EQ(stored,
+            (std::vector<std::string>{"Undo", "Redo", "Cu&t", "&Copy", "&Paste", "Select &All"}));
   EXPECT_EQ(menu.submenus[1].items[0].label, "C&lose Window");
   EXPECT_EQ(menu.submenus[4].items[0].label, "&Minimize");
 }
@@ -92,11 +92,8 @@ TEST(ShownLabel, AmpersandRule) {
 
 TEST(StandardMenu, KeyEquivalents) {
   auto key = [](std::string k, bool shift = false, bool option = false, bool control = false) {
-    return KeyEquivalent{.key = std::move(k),
-                         .command = true,
-                         .shift = shift,
-                         .option = option,
-                         .control = control};
+    return KeyEquivalent{
+        .key = std::move(k), .command = true, .shift = shift, .option = option, .control = control};
   };
   const std::vector<std::pair<std::string, std::optional<KeyEquivalent>>> expected = {
       {"About velmar", std::nullopt},
@@ -135,10 +132,10 @@ TEST(StandardMenu, ItemsCarryTheirActions) {
     for (const MenuItem& item : submenu.items)
       if (item.kind == MenuItem::Kind::Standard) actions.push_back(item.action);
   using A = StandardAction;
-  EXPECT_EQ(actions, (std::vector<A>{A::About, A::Services, A::Hide, A::HideOthers, A::Quit,
-                                     A::CloseWindow, A::Undo, A::Redo, A::Cut, A::Copy, A::Paste,
-                                     A::SelectAll, A::ToggleFullScreen, A::Minimize, A::Zoom,
-                                     A::CloseWindow}));
+  EXPECT_EQ(actions,
+            (std::vector<A>{A::About, A::Services, A::Hide, A::HideOthers, A::Quit, A::CloseWindow,
+                            A::Undo, A::Redo, A::Cut, A::Copy, A::Paste, A::SelectAll,
+                            A::ToggleFullScreen, A::Minimize, A::Zoom, A::CloseWindow}));
 }
 
 TEST(StandardMenu, UnusedStandardKinds) {

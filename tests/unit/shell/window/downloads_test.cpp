@@ -35,7 +35,8 @@ TEST(DownloadNames, SafeNamesStayInsideTheFolder) {
 }
 
 TEST(DownloadNames, SplitAtTheFirstDot) {
-  EXPECT_EQ(split_download_name("archive.tar.gz"), std::make_pair(std::string("archive"), std::string(".tar.gz")));
+  EXPECT_EQ(split_download_name("archive.tar.gz"),
+            std::make_pair(std::string("archive"), std::string(".tar.gz")));
   EXPECT_EQ(split_download_name("README"), std::make_pair(std::string("README"), std::string()));
   EXPECT_EQ(split_download_name(".bashrc"), std::make_pair(std::string(), std::string(".bashrc")));
 }
@@ -43,9 +44,10 @@ TEST(DownloadNames, SplitAtTheFirstDot) {
 class DownloadFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("velmar-downloads-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        std::filesystem::temp_directory_path() /
+        ("velmar-downloads-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }

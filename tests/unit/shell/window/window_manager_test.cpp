@@ -87,17 +87,24 @@ TEST_F(WindowManagerTest, APreventedCloseKeepsTheWindow) {
   EXPECT_FALSE(app_.exit_code);
 }
 
-TEST_F(WindowManagerTest, ScriptsWaitForTheFirstCommitAndCrashesReload) {
+platform::SideButtonEvent side_button(platform::SideButtonEvent::Side side, bool pressed) {
+  platform::SideButtonEvent event;
+  event.side = side;
+  event.pressed = pressed;
+  return event;
+}
+
+TEST_F(WindowManagerTest, SideButtonsAndCrashes) {
   ASSERT_TRUE(windows_.open(spec("main")).ok());
   testing::FakeWindow& window = *app_.windows[0];
   window.events.on_web_process_terminated();
   EXPECT_EQ(window.reloads, 1);
 
-  window.events.on_side_button({platform::SideButtonEvent::Side::Back, false});
+  window.events.on_side_button(side_button(platform::SideButtonEvent::Side::Back, false));
   EXPECT_EQ(window.backs, 1);  // the fake page never cancels
-  window.events.on_side_button({platform::SideButtonEvent::Side::Forward, false});
+  window.events.on_side_button(side_button(platform::SideButtonEvent::Side::Forward, false));
   EXPECT_EQ(window.forwards, 1);
-  window.events.on_side_button({platform::SideButtonEvent::Side::Back, true});
+  window.events.on_side_button(side_button(platform::SideButtonEvent::Side::Back, true));
   EXPECT_EQ(window.backs, 1);  // a press alone moves nothing
 }
 

@@ -15,8 +15,10 @@ TEST(WindowLabels, CharacterRuleAndDuplicates) {
       {"", ""},
       {"a-b/c:d_e", ""},
       {"창", ""},
-      {"has space", "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`."},
-      {"dot.ted", "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`."},
+      {"has space",
+       "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`."},
+      {"dot.ted",
+       "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`."},
       {"main", "a window with label `main` already exists"},
       {"side", "a webview with label `side` already exists"},
   };
@@ -31,13 +33,15 @@ TEST(WindowAddresses, ResolvedAgainstTheBase) {
   const std::string base = "https://app.velmar.kr/";
   EXPECT_EQ(resolve_window_address(WindowUrl::web("https://other.example/x"), base).value(),
             "https://other.example/x");
-  EXPECT_EQ(resolve_window_address(WindowUrl::custom_scheme("deskhost://localhost/a"), base).value(),
-            "deskhost://localhost/a");
+  EXPECT_EQ(
+      resolve_window_address(WindowUrl::custom_scheme("deskhost://localhost/a"), base).value(),
+      "deskhost://localhost/a");
   EXPECT_EQ(resolve_window_address(WindowUrl::app_path("settings/page.html"), base).value(),
             "https://app.velmar.kr/settings/page.html");
   EXPECT_EQ(resolve_window_address(WindowUrl{}, "deskhost://localhost").value(),
             "deskhost://localhost/index.html");
-  EXPECT_EQ(resolve_window_address(WindowUrl::custom_scheme("about:blank"), base).value(), "about:blank");
+  EXPECT_EQ(resolve_window_address(WindowUrl::custom_scheme("about:blank"), base).value(),
+            "about:blank");
   auto data = resolve_window_address(WindowUrl::custom_scheme("data:text/html,hi"), base);
   ASSERT_FALSE(data.ok());
   EXPECT_EQ(data.error(), "data URLs are not supported as window addresses");
