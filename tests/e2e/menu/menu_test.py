@@ -121,7 +121,8 @@ class MenuTest(ShellTestCase):
         presses `keys` (mnemonics, arrows, Return)."""
         start, end = self.titles()[title]
         self.click((start + end) // 2, self.bar_height // 2)
-        time.sleep(0.4)
+        wait_until(self.popups, 5, what=f"menu {title} to open")
+        time.sleep(0.1)  # the popup maps before it takes the keyboard grab
         self.x("xdotool", "key", "Down", *keys)
 
     def popups(self):
@@ -149,7 +150,10 @@ class MenuTest(ShellTestCase):
         heights = []
         for index, (start, end) in enumerate(titles):
             self.click((start + end) // 2, self.bar_height // 2)
-            time.sleep(0.4)
+            if index == 5:
+                time.sleep(0.4)  # Help: nothing is expected to appear
+            else:
+                wait_until(self.popups, 5, what=f"menu {index} to open")
             popups = self.popups()
             heights.append(geometry(self.display, popups[0])[3] if popups else 0)
             self.x("xdotool", "key", "Escape")
