@@ -1,6 +1,10 @@
 // UTF-8 decoding after the WHATWG Encoding Standard's UTF-8 decoder.
 #include "base/utf8.hpp"
 
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
 #include "base/url.hpp"
 
 namespace velmar {
@@ -68,6 +72,18 @@ void append(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+std::string trim_white_space(std::string_view text) {
+  std::size_t begin = text.size(), end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const auto c = next(text, i);
+    if (c && u_isUWhiteSpace(static_cast<UChar32>(*c))) continue;
+    begin = std::min(begin, start);
+    end = i;
+  }
+  return begin < end ? std::string(text.substr(begin, end - begin)) : std::string();
 }
 
 }  // namespace utf8

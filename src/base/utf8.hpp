@@ -17,4 +17,7 @@ std::optional<std::u32string> decode(std::string_view bytes);
 
 void append(std::string& out, char32_t c);
 
+// `text` without Unicode White_Space at either end; invalid bytes count as text.
+std::string trim_white_space(std::string_view text);
+
 }  // namespace velmar::utf8

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.hpp"
+
 namespace velmar {
 
 using platform::KeyEquivalent;
@@ -14,40 +16,6 @@ using platform::StandardAction;
 using platform::Submenu;
 
 namespace {
-
-// Length of the UTF-8 sequence ending at `end` if it encodes White_Space, else 0.
-std::size_t trailing_space(std::string_view s) {
-  static constexpr std::string_view kMulti[] = {
-      "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-      "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-      "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-      "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
-  if (s.empty()) return 0;
-  char c = s.back();
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-  for (auto m : kMulti)
-    if (s.ends_with(m)) return m.size();
-  return 0;
-}
-
-std::size_t leading_space(std::string_view s) {
-  if (s.empty()) return 0;
-  char c = s.front();
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-  // A whole code point at the front: reuse the suffix test on its bytes.
-  auto lead = static_cast<unsigned char>(c);
-  std::size_t n = lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (n == 0 || s.size() < n) return 0;
-  return trailing_space(s.substr(0, n)) == n ? n : 0;
-}
-
-// Unicode white space at both ends, so an empty name leaves "About", not "About ".
-std::string trimmed(std::string text) {
-  std::string_view v = text;
-  while (std::size_t n = leading_space(v)) v.remove_prefix(n);
-  while (std::size_t n = trailing_space(v)) v.remove_suffix(n);
-  return std::string(v);
-}
 
 KeyEquivalent cmd(std::string key) { return KeyEquivalent{.key = std::move(key), .command = true}; }
 
@@ -99,16 +67,19 @@ MenuItem separator_item() {
 MenuItem standard_item(StandardAction action, std::string_view app_name) {
   const std::string name(app_name);
   switch (action) {
-    case StandardAction::About: return item(trimmed("About " + name), action, std::nullopt);
+    case StandardAction::About:
+      return item(utf8::trim_white_space("About " + name), action, std::nullopt);
     case StandardAction::Services: return item("Services", action, std::nullopt);
-    case StandardAction::Hide: return item(trimmed("Hide " + name), action, cmd("h"));
+    case StandardAction::Hide:
+      return item(utf8::trim_white_space("Hide " + name), action, cmd("h"));
     case StandardAction::HideOthers: {
       KeyEquivalent key = cmd("h");
       key.option = true;
       return item("Hide Others", action, key);
     }
     case StandardAction::ShowAll: return item("Show All", action, std::nullopt);
-    case StandardAction::Quit: return item(trimmed("Quit " + name), action, cmd("q"));
+    case StandardAction::Quit:
+      return item(utf8::trim_white_space("Quit " + name), action, cmd("q"));
     case StandardAction::CloseWindow: return item("C&lose Window", action, cmd("w"));
     case StandardAction::Undo: return item("Undo", action, cmd("z"));
     case StandardAction::Redo: {
