@@ -108,7 +108,9 @@ class WindowEvents {
   // Every navigation, main frame and sub-frames: return false to cancel.
   virtual bool on_navigation(const std::string& url) = 0;
   // A request for a new window (link target, window.open): return false to
-  // decline it (nothing opens, the page's open call yields no window).
+  // decline it (nothing opens, the page's open call yields no window). The
+  // shell has no new-window handler; true would leave the request to the web
+  // view's default, which on GTK opens nothing either.
   virtual bool on_new_window(const std::string& url) = 0;
   // A response the web view cannot display: return true to save it as a download.
   virtual bool on_undisplayable_response(const std::string& url) = 0;
