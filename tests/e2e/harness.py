@@ -191,6 +191,8 @@ class ShellProcess:
             "GDK_BACKEND": "x11",
             "LANG": "C.UTF-8",
         }
+        if "ASAN_OPTIONS" in os.environ:
+            environment["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"]
         if display:
             environment["DISPLAY"] = display
         environment.update(env or {})
