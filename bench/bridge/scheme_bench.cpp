@@ -33,12 +33,10 @@ struct Host {
                                                                       build_grant()),
                 .content_address = "https://app.velmar.kr/",
                 .invoke_key = kKey,
-                .os_name = "linux"},
-               tasks),
+                .os_name = "linux"}),
         view(std::make_shared<WebViewHandle>("main", "main", [](std::string) {})) {
     register_builtin_families(bridge);
   }
-  TaskRuntime tasks{1};
   PageBridge bridge;
   std::shared_ptr<WebViewHandle> view;
 };

@@ -19,8 +19,7 @@ struct Shell::Parts {
                 .content_address = content_address(context.config),
                 .invoke_key = std::move(invoke_key),
                 .os_name = app.os_name(),
-                .freeze_prototype = context.config.app.security.freeze_prototype},
-               tasks),
+                .freeze_prototype = context.config.app.security.freeze_prototype}),
         windows(app, context, bridge, tasks) {
     register_builtin_families(bridge);
   }

@@ -10,21 +10,18 @@
 namespace velmar {
 
 struct PageBridge::Impl {
-  Impl(Options opts, TaskRuntime& runtime)
+  explicit Impl(Options opts)
       : options(std::move(opts)),
-        tasks(runtime),
         authorizer({options.authority, options.content_address, options.invoke_key, {}}, families,
                    options.app_commands) {}
 
   Options options;
-  TaskRuntime& tasks;
   FamilyRegistry families;
   ChannelDataQueue channel_data;
   InvokeAuthorizer authorizer;
 };
 
-PageBridge::PageBridge(Options options, TaskRuntime& tasks)
-    : impl_(std::make_unique<Impl>(std::move(options), tasks)) {}
+PageBridge::PageBridge(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
 PageBridge::~PageBridge() = default;
 

@@ -12,7 +12,6 @@
 #include "context/app_context.hpp"
 #include "platform/platform.hpp"
 #include "shell/commands/family_registry.hpp"
-#include "shell/task_runtime.hpp"
 
 namespace velmar {
 
@@ -55,7 +54,7 @@ class PageBridge {
     std::string event_init_script{};   // the event system's page-side set-up
     AppCommandHandler app_commands{};  // none: the application knows no command
   };
-  PageBridge(Options options, TaskRuntime& tasks);
+  explicit PageBridge(Options options);
   ~PageBridge();
 
   // Page scripts for one web view, in injection order.

@@ -13,7 +13,6 @@
 #include "shell/bridge/invoke_key.hpp"
 #include "shell/bridge/page_bridge.hpp"
 #include "shell/commands/builtin_families.hpp"
-#include "shell/task_runtime.hpp"
 
 namespace velmar {
 namespace {
@@ -167,12 +166,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bridge host: %s\n", app.error().c_str());
     return 1;
   }
-  TaskRuntime tasks;
   PageBridge bridge({.authority = test_authority(),
                      .content_address = argv[1],
                      .invoke_key = *key,
-                     .os_name = (*app)->os_name()},
-                    tasks);
+                     .os_name = (*app)->os_name()});
   register_builtin_families(bridge);
   bridge.families().add(test_family(bridge.channel_data()));
   HostWindow window(**app, bridge, log);

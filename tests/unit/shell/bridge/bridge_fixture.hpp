@@ -55,7 +55,7 @@ struct RecordingPage {
 struct BridgeFixture {
   explicit BridgeFixture(std::shared_ptr<const CommandAuthority> authority = program_authority(),
                          AppCommandHandler app = {})
-      : bridge({std::move(authority), kHosted, kKey, "linux", false, {}, std::move(app)}, tasks) {
+      : bridge({std::move(authority), kHosted, kKey, "linux", false, {}, std::move(app)}) {
     register_builtin_families(bridge);
   }
 
@@ -68,7 +68,6 @@ struct BridgeFixture {
     return reply;
   }
 
-  TaskRuntime tasks{1};
   PageBridge bridge;
   RecordingPage page;
 };

@@ -15,8 +15,7 @@ class WindowManagerTest : public ::testing::Test {
  protected:
   WindowManagerTest()
       : context_(build_app_context()),
-        bridge_(PageBridge::Options{context_.authority, "https://app.velmar.kr/", "k", "linux"},
-                tasks_),
+        bridge_(PageBridge::Options{context_.authority, "https://app.velmar.kr/", "k", "linux"}),
         windows_(app_, context_, bridge_, tasks_) {
     windows_.on_last_window_closed([this] { app_.exit(0); });
   }
