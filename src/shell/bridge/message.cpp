@@ -82,7 +82,8 @@ Result<InvokeRequest> parse_channel_message(std::string_view text, Url frame_url
   json message;
   try {
     message = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Not only syntax: a number beyond a double is the reader's out_of_range.
     return fail(e.what());
   }
   if (!message.is_object()) return fail("invalid type: expected an invoke message object");

@@ -145,7 +145,8 @@ Result<InvokeRequest> parse_scheme_request(platform::HttpRequest http) {
     } else {
       try {
         request.body = nlohmann::json::parse(http.body);
-      } catch (const nlohmann::json::parse_error& e) {
+      } catch (const nlohmann::json::exception& e) {
+        // Not only syntax: a number beyond a double is the reader's out_of_range.
         return fail(e.what());
       }
     }

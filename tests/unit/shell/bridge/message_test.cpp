@@ -44,6 +44,13 @@ TEST(MessageChannelTest, MalformedMessagesGoToTheConsole) {
     std::string description;  // "" : only the console.error form is checked
   } cases[] = {
       {"not JSON", "hello", ""},
+      {"number beyond a double", "[1e999]", ""},
+      {"number beyond a double in the payload",
+       R"({"cmd":"x","callback":1,"error":2,"payload":1e999,"__DESKHOST_INVOKE_KEY__":"k"})", ""},
+      {"invalid UTF-8", "\"\xff\"", ""},
+      {"NUL byte", std::string("{\"cmd\":\"a\0b\"}", 13), ""},
+      {"deep nesting", std::string(100000, '[') + std::string(100000, ']'),
+       "invalid type: expected an invoke message object"},
       {"not an object", "[1]", "invalid type: expected an invoke message object"},
       {"no cmd", message_text({{"cmd", nullptr}}), "missing field `cmd`"},
       {"cmd not text", message_text({{"cmd", 5}}), "invalid type for `cmd`: expected a string"},

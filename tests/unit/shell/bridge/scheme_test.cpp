@@ -47,7 +47,7 @@ std::string json_reader_error(const std::string& text) {
   try {
     const auto parsed = nlohmann::json::parse(text);
     return parsed.dump();
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
     return e.what();
   }
 }
@@ -120,6 +120,18 @@ TEST(IpcSchemeTest, WhatThePageReceives) {
        "text/plain", nullptr, "Deskhost error header value must be a numeric string"},
       {"body not JSON", [](auto& r) { r.body = "{\"a\":"; }, 500, "text/plain", nullptr,
        json_reader_error("{\"a\":")},
+      {"number beyond a double", [](auto& r) { r.body = "1e999"; }, 500, "text/plain", nullptr,
+       json_reader_error("1e999")},
+      {"nested number beyond a double, no key needed",
+       [](auto& r) {
+         r.body = "[1e999]";
+         drop_header(r, "Deskhost-Invoke-Key");
+       },
+       500, "text/plain", nullptr, "missing Deskhost-Invoke-Key header"},
+      {"invalid UTF-8 in a string", [](auto& r) { r.body = "\"\xff\""; }, 500, "text/plain",
+       nullptr, json_reader_error("\"\xff\"")},
+      {"deep nesting", [](auto& r) { r.body = std::string(100000, '[') + std::string(100000, ']'); },
+       200, "application/json", "error", refused},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
