@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/log.hpp"
 #include "base/url.hpp"
 
 namespace velmar {
@@ -176,6 +177,9 @@ LocalContentResponse answer_local_content(const AssetTable& assets,
   std::optional<std::vector<std::uint8_t>> file;
   const std::string* matched = nullptr;
   for (const std::string& candidate : candidates) {
+    if (&candidate != candidates) {
+      log::debug("Asset `" + lookup + "` not found; fallback to " + candidate);
+    }
     if ((file = assets.get(candidate))) {
       matched = &candidate;
       break;

@@ -4,6 +4,7 @@ agent, new windows, downloads, file drops, side buttons, crashes, data."""
 import glob
 import select
 import os
+import re
 import signal
 import subprocess
 import tempfile
@@ -42,7 +43,7 @@ class WindowTest(ShellTestCase):
         wait_until(lambda: geometry(self.display, window)[2:] == (900, 600), 10,
                    what="the minimum size to be restored")
 
-    def test_icon_is_the_512_pixel_window_icon(self):
+    def test_icon_at_every_size_and_window_class(self):
         self.server.page("/", page("icon"))
         shell = self.start_shell()
         window = shell.window_id(self.display)
@@ -50,6 +51,21 @@ class WindowTest(ShellTestCase):
         self.assertEqual((width, height), ("512", "512"))
         self.assertEqual(corner, "fbfaf4")  # the off-white background
         self.assertGreater(int(dark), 2000)  # the mark itself
+
+        # Taskbars read _NET_WM_ICON, which cannot hold the 512-pixel icon.
+        icons = [line.split() for line in
+                 self.x(os.environ["VELMAR_E2E_XTOOL"], "net-icons", window).splitlines()]
+        self.assertEqual([int(icon[0]) for icon in icons], [16, 24, 32, 48, 64, 128, 256])
+        for width, height, corner, dark in icons:
+            with self.subTest(size=width):
+                self.assertEqual(width, height)
+                self.assertEqual(corner, "fffbfaf4")  # opaque off-white
+                # The mark covers about 7 % of the artwork at every size.
+                self.assertGreater(int(dark), 0.04 * int(width) ** 2)
+
+        # Docks pair the window with the launcher entry kr.velmar.desktop.desktop.
+        self.assertEqual(self.x("xprop", "-id", window, "WM_CLASS").split("=", 1)[1].strip(),
+                         '"kr.velmar.desktop", "kr.velmar.desktop"')
 
     def test_user_agent_on_every_request(self):
         self.server.page("/", page("<img src='/pixel.png'>",
@@ -195,6 +211,9 @@ class WindowTest(ShellTestCase):
         self.assertEqual(self.server.report("loaded", count=2), "/current")
         self.assertEqual(len(self.server.requests_to("/")), 1)
         self.assertIsNone(shell.process.poll())
+        # A warning: shown without G_MESSAGES_DEBUG.
+        self.assertRegex(shell.error_output(), r"velmar-WARNING \*\*: [0-9:.]+: " + re.escape(
+            "Content process of window `main` ended; reloading " + ORIGIN + "/current"))
 
     def test_cookies_and_local_storage_survive_a_restart(self):
         self.server.page("/", page("", "if (!localStorage.getItem('kept')) localStorage.setItem('kept', 'yes');"

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/gtk/log_gtk.hpp"
 #include "platform/gtk/window_gtk.hpp"
 
 namespace velmar::gtk {
@@ -243,12 +244,18 @@ void GtkApp::watch_theme() {
 namespace velmar::platform {
 
 Result<std::unique_ptr<App>> create_app(const AppIdentity& identity) {
-  g_set_prgname(identity.name.c_str());
+  gtk::install_log_sink();
+  // Docks match a window to its launcher entry by the Wayland application id
+  // (the program name) or the X11 class: both are the entry's name,
+  // kr.velmar.desktop. The user-visible name stays "velmar".
+  g_set_prgname(identity.identifier.c_str());
   g_set_application_name(identity.name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return fail(std::string("cannot open display ") + (display ? display : "(DISPLAY is not set)"));
   }
+  // Otherwise GTK capitalises the program name ("Kr.velmar.desktop").
+  gdk_set_program_class(identity.identifier.c_str());
   return std::unique_ptr<App>(new gtk::GtkApp(identity));
 }
 

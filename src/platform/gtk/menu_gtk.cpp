@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gtk/window_icon_gtk.hpp"
+
 namespace velmar::platform {
 
 namespace {
@@ -153,7 +155,7 @@ void show_about_dialog(GtkWindow* parent, const AboutMetadata& about) {
   }
   if (parent != nullptr) {
     gtk_window_set_transient_for(GTK_WINDOW(widget), parent);
-    if (GdkPixbuf* icon = gtk_window_get_icon(parent)) {
+    if (GdkPixbuf* icon = gtk::largest_window_icon(parent)) {
       // The window icon is 512 pixels; shown whole it would fill the dialog.
       GdkPixbuf* logo =
           gdk_pixbuf_scale_simple(icon, kAboutLogoSize, kAboutLogoSize, GDK_INTERP_BILINEAR);

@@ -7,6 +7,7 @@
 
 #include "platform/gtk/app_gtk.hpp"
 #include "platform/gtk/menu_gtk.hpp"
+#include "platform/gtk/window_icon_gtk.hpp"
 
 namespace velmar::gtk {
 namespace {
@@ -147,16 +148,7 @@ void WindowGtk::apply_window_settings() {
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_title(window, spec.title.c_str());
 
-  if (setup_.icon &&
-      setup_.icon->rgba.size() == std::size_t{setup_.icon->width} * setup_.icon->height * 4) {
-    // The pixbuf copies the pixels, so the window owns its own icon.
-    GObjectPtr<GdkPixbuf> borrowed(gdk_pixbuf_new_from_data(
-        setup_.icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(setup_.icon->width),
-        static_cast<int>(setup_.icon->height), static_cast<int>(setup_.icon->width * 4), nullptr,
-        nullptr));
-    GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_copy(borrowed.get()));
-    gtk_window_set_icon(window, icon.get());
-  }
+  if (setup_.icon) set_window_icons(window, *setup_.icon);
 
   double width = setup_.width, height = setup_.height;
   if (spec.preventOverflow) {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "base/log.hpp"
 #include "base/url.hpp"
 #include "context/local_content.hpp"
 #include "shell/window/downloads.hpp"
@@ -96,7 +97,13 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   }
 
   void on_web_process_terminated() override {
-    if (native_) native_->web_view().reload();
+    if (!native_) {
+      log::warning("Content process of window `" + label_ + "` ended; no web view to reload");
+      return;
+    }
+    log::warning("Content process of window `" + label_ + "` ended; reloading " +
+                 native_->web_view().current_url());
+    native_->web_view().reload();
   }
 
   void on_file_drag(const platform::FileDrag& drag) override {

@@ -1,8 +1,11 @@
 /* X11 checks and requests for end-to-end tests.
    velmar-xtool close <window>  sends WM_DELETE_WINDOW, as a close button does
    velmar-xtool icon <window>   prints the icon's width, height, corner pixel
-                                (hex RGB) and how many pixels are dark */
+                                (hex RGB) and how many pixels are dark
+   velmar-xtool net-icons <window>  the same, one line per _NET_WM_ICON entry
+                                    (corner as hex ARGB, dark counts opaque pixels) */
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -52,9 +55,47 @@ static int print_icon(Display* display, Window window) {
   return 0;
 }
 
+/* _NET_WM_ICON: width, height, then width * height ARGB pixels, repeated. Xlib
+   hands 32-bit items back as longs. */
+static int print_net_icons(Display* display, Window window) {
+  Atom type;
+  int format;
+  unsigned long count, remaining;
+  unsigned char* data = NULL;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0,
+                         1L << 24, False, XA_CARDINAL, &type, &format, &count, &remaining,
+                         &data) != Success ||
+      !data || format != 32) {
+    fprintf(stderr, "velmar-xtool: window has no _NET_WM_ICON\n");
+    if (data) XFree(data);
+    return 1;
+  }
+  const unsigned long* items = (const unsigned long*)data;
+  unsigned long at = 0;
+  while (at + 2 <= count) {
+    unsigned long width = items[at], height = items[at + 1];
+    at += 2;
+    if (width * height > count - at) {
+      fprintf(stderr, "velmar-xtool: truncated icon\n");
+      XFree(data);
+      return 1;
+    }
+    unsigned long dark = 0;
+    for (unsigned long n = 0; n < width * height; ++n) {
+      unsigned long p = items[at + n];
+      unsigned sum = ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255);
+      if (((p >> 24) & 255) == 255 && sum < 3 * 96) ++dark;
+    }
+    printf("%lu %lu %08lx %lu\n", width, height, items[at] & 0xffffffffUL, dark);
+    at += width * height;
+  }
+  XFree(data);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
-    fprintf(stderr, "usage: velmar-xtool close|icon <window id>\n");
+    fprintf(stderr, "usage: velmar-xtool close|icon|net-icons <window id>\n");
     return 2;
   }
   Display* display = XOpenDisplay(NULL);
@@ -66,6 +107,7 @@ int main(int argc, char** argv) {
   int status = 2;
   if (strcmp(argv[1], "close") == 0) status = close_window(display, window);
   if (strcmp(argv[1], "icon") == 0) status = print_icon(display, window);
+  if (strcmp(argv[1], "net-icons") == 0) status = print_net_icons(display, window);
   XCloseDisplay(display);
   return status;
 }

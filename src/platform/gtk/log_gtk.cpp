@@ -1,0 +1,41 @@
+#include "platform/gtk/log_gtk.hpp"
+
+#include <glib.h>
+
+#include <string>
+
+#include "base/log.hpp"
+
+namespace velmar::gtk {
+namespace {
+
+constexpr const char* kDomain = "velmar";
+
+GLogLevelFlags glib_level(log::Level level) {
+  switch (level) {
+    case log::Level::Debug: return G_LOG_LEVEL_DEBUG;
+    case log::Level::Info: return G_LOG_LEVEL_INFO;
+    case log::Level::Warning: return G_LOG_LEVEL_WARNING;
+  }
+  return G_LOG_LEVEL_WARNING;
+}
+
+void write_to_glib(log::Level level, std::string_view message) {
+  // GLib's writer drops debug and info lines unless G_MESSAGES_DEBUG names the
+  // domain; copying them first would be wasted on every asset request.
+  const GLogLevelFlags flags = glib_level(level);
+  if (g_log_writer_default_would_drop(flags, kDomain)) return;
+  const std::string text(message);
+  g_log_structured(kDomain, flags, "MESSAGE", "%s", text.c_str());
+}
+
+}  // namespace
+
+void install_log_sink() {
+  // GLib would write debug and info lines to standard output; diagnostics
+  // belong on standard error with the warnings.
+  g_log_writer_default_set_use_stderr(TRUE);
+  log::set_sink(write_to_glib);
+}
+
+}  // namespace velmar::gtk
