@@ -4,8 +4,8 @@
                                 (hex RGB) and how many pixels are dark
    velmar-xtool net-icons <window>  the same, one line per _NET_WM_ICON entry
                                     (corner as hex ARGB, dark counts opaque pixels) */
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -62,8 +62,8 @@ static int print_net_icons(Display* display, Window window) {
   int format;
   unsigned long count, remaining;
   unsigned char* data = NULL;
-  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0,
-                         1L << 24, False, XA_CARDINAL, &type, &format, &count, &remaining,
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1L << 24,
+                         False, XA_CARDINAL, &type, &format, &count, &remaining,
                          &data) != Success ||
       !data || format != 32) {
     fprintf(stderr, "velmar-xtool: window has no _NET_WM_ICON\n");
