@@ -97,6 +97,22 @@ struct SideButtonEvent {
   Modifiers modifiers;
 };
 
+struct NavigationRequest {
+  std::string url;
+  // Which user action (a click or a key on the web view) started it: the same
+  // number for every navigation of one action, 0 when no user action did.
+  unsigned long user_action = 0;
+};
+
+// Where a download goes, chosen by the shell.
+struct DownloadDestination {
+  // Absolute path. The file already exists (claimed by the shell) and is overwritten.
+  std::filesystem::path path;
+  // Called once when the download fails or is cancelled (also at quit), with
+  // the reason. It may outlive the window that started the download.
+  std::function<void(const std::string& reason)> failed;
+};
+
 // What the shell hears from one window and its web view.
 class WindowEvents {
  public:
@@ -105,8 +121,9 @@ class WindowEvents {
   virtual bool on_close_requested() = 0;
   // The native window is gone; the Window object may be released now.
   virtual void on_destroyed() = 0;
-  // Every navigation, main frame and sub-frames: return false to cancel.
-  virtual bool on_navigation(const std::string& url) = 0;
+  // Every navigation, main frame and sub-frames, before it leaves the page:
+  // return false to cancel it (the page stays as it is).
+  virtual bool on_navigation(const NavigationRequest& request) = 0;
   // A request for a new window (link target, window.open): return false to
   // decline it (nothing opens, the page's open call yields no window). The
   // shell has no new-window handler; true would leave the request to the web
@@ -114,9 +131,8 @@ class WindowEvents {
   virtual bool on_new_window(const std::string& url) = 0;
   // A response the web view cannot display: return true to save it as a download.
   virtual bool on_undisplayable_response(const std::string& url) = 0;
-  // A download started: return the absolute path to write to, or nothing to cancel.
-  // The file at that path already exists (claimed by the shell) and is overwritten.
-  virtual std::optional<std::filesystem::path> on_download(const std::string& suggested_name) = 0;
+  // A download started: return where to write it, or nothing to cancel it.
+  virtual std::optional<DownloadDestination> on_download(const std::string& suggested_name) = 0;
   virtual void on_load(LoadEvent event, const std::string& url) = 0;
   virtual void on_web_process_terminated() = 0;
   virtual void on_file_drag(const FileDrag& drag) = 0;
@@ -180,6 +196,9 @@ class App {
   virtual void exit(int code) = 0;
   // Runs `task` on the main thread. Callable from any thread.
   virtual void post(std::function<void()> task) = 0;
+  // Hands an address the web view cannot show to the desktop's default
+  // program for its scheme, without waiting; failures are logged.
+  virtual void open_external(const std::string& url) = 0;
 };
 
 // Identity the platform shows to the system (program name, data folders).

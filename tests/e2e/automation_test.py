@@ -150,6 +150,23 @@ class AutomationTest(ShellTestCase):
                 for pid in self.shell_pids():
                     os.kill(pid, 9)
 
+    def test_no_http_inspector_even_under_automation(self):
+        self.server.page("/", "<!doctype html><title>hosted</title><script>" +
+                         report_script("loaded", "1") + "</script>")
+        for automation in ("true", None):
+            with self.subTest(automation=automation):
+                self.server.reports.clear()
+                port = free_port()
+                env = {"WEBKIT_INSPECTOR_HTTP_SERVER": f"127.0.0.1:{port}"}
+                if automation:
+                    env["DESKHOST_WEBVIEW_AUTOMATION"] = automation
+                shell = self.start_shell(env=env)
+                self.assertEqual(self.server.report("loaded"), 1)
+                time.sleep(1.0)
+                with self.assertRaises(ConnectionRefusedError):
+                    socket.create_connection(("127.0.0.1", port), timeout=2).close()
+                shell.cleanup()
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

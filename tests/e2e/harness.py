@@ -93,6 +93,8 @@ class PageServer:
                 page = server.pages.get(path)
                 if page is None:
                     self._send(404, {"Content-Type": "text/plain"}, b"not found")
+                elif callable(page):
+                    page(self)  # a test's own answer: slow, cut short…
                 else:
                     self._send(*page)
 
@@ -139,6 +141,10 @@ class PageServer:
     def file(self, path, body, headers):
         self.pages[path] = (200, headers, body)
 
+    def handler(self, path, answer):
+        """`answer(request_handler)` writes the whole response itself."""
+        self.pages[path] = answer
+
     def report(self, name, timeout=15.0, count=1):
         """The `count`-th value a page reported under `name`."""
         with self.lock:
@@ -174,8 +180,9 @@ class ShellProcess:
         self.downloads = os.path.join(self.home, "Downloads")
         config = os.path.join(self.home, ".config")
         os.makedirs(config, exist_ok=True)
-        if downloads:
-            os.makedirs(self.downloads, exist_ok=True)
+        if downloads:  # True, or "named" for a Downloads folder named but not made
+            if downloads != "named":
+                os.makedirs(self.downloads, exist_ok=True)
             with open(os.path.join(config, "user-dirs.dirs"), "w") as dirs:
                 dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
         self.workdir = os.path.join(self.home, "work")

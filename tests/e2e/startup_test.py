@@ -36,7 +36,10 @@ class StartupTest(ShellTestCase):
 
     def test_start_up_failures_exit_101_with_their_report(self):
         cases = [
-            ("no display", {"display": None}, ["velmar 창을 띄우지 못했습니다: ", "'main'"]),
+            ("no display", {"display": None},
+             ["velmar 창을 띄우지 못했습니다: ", "'main'", "an X display (DISPLAY is not set)"]),
+            ("no Wayland compositor", {"env": {"GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": "velmar-none"}},
+             ["velmar 창을 띄우지 못했습니다: cannot open a display: tried the Wayland display velmar-none"]),
             ("window cannot open", {"binary": os.environ["VELMAR_E2E_BAD_WINDOW_BIN"]},
              ["Failed to setup app: data URLs are not supported"]),
             ("context construction aborts", {"binary": os.environ["VELMAR_E2E_BAD_VERSION_BIN"]},

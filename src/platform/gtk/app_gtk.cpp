@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "base/log.hpp"
 #include "platform/gtk/log_gtk.hpp"
 #include "platform/gtk/window_gtk.hpp"
 
@@ -30,24 +31,6 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   window->handle_scheme_request(handler->scheme, request);
 }
 
-gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
-  WindowGtk* window = WindowGtk::from_web_view(webkit_download_get_web_view(download));
-  auto path = window ? window->events().on_download(suggested ? suggested : "") : std::nullopt;
-  if (!path) {
-    webkit_download_cancel(download);
-    return TRUE;
-  }
-  // The shell has claimed the file (created it exclusively), so WebKit must
-  // overwrite that empty placeholder instead of failing on it.
-  webkit_download_set_allow_overwrite(download, TRUE);
-  webkit_download_set_destination(download, path->c_str());
-  return TRUE;
-}
-
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
-}
-
 GtkWidget* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
   // The session drives the application's own main window.
   auto* app = static_cast<GtkApp*>(data);
@@ -65,6 +48,30 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), app);
+}
+
+// Names the displays GDK tried: the backends GDK_BACKEND lists (Wayland, then
+// X11 when it is unset), each with the display it would connect to.
+std::string display_failure() {
+  const char* backends = g_getenv("GDK_BACKEND");
+  GStrv names = g_strsplit(backends && *backends ? backends : "wayland,x11", ",", -1);
+  std::string tried;
+  for (GStrv name = names; *name; ++name) {
+    std::string attempt;
+    if (g_str_equal(*name, "wayland")) {
+      const char* display = g_getenv("WAYLAND_DISPLAY");
+      attempt = std::string("the Wayland display ") + (display && *display ? display : "wayland-0");
+    } else if (g_str_equal(*name, "x11")) {
+      const char* display = g_getenv("DISPLAY");
+      attempt = display && *display ? std::string("the X display ") + display
+                                    : std::string("an X display (DISPLAY is not set)");
+    } else {
+      attempt = std::string("the ") + *name + " backend";
+    }
+    tried += (tried.empty() ? "" : ", ") + attempt;
+  }
+  g_strfreev(names);
+  return "cannot open a display: tried " + tried;
 }
 
 std::filesystem::path user_dir(const char* base, const std::string& identifier) {
@@ -102,14 +109,12 @@ Result<WebKitWebContext*> GtkApp::web_context(const platform::WindowSetup& setup
   }
   if (auto found = contexts_.find(key); found != contexts_.end()) return found->second.get();
 
-  if (setup.automation) {
-    // The WebDriver hands its session over through the inspector server variable.
-  } else {
-    // Remote inspection ignores the developer-extras setting: without these
-    // variables no inspector server can be opened from outside.
-    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
-    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
-  }
+  // Remote inspection ignores the developer-extras setting: without these
+  // variables no inspector server can be opened from outside. The WebDriver
+  // hands its session over through the first one, so automation keeps it;
+  // the HTTP inspector is never needed.
+  if (!setup.automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+  g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
 
   GObjectPtr<WebKitWebsiteDataManager> manager;
   if (store.kind == platform::DataStore::Kind::Ephemeral) {
@@ -149,7 +154,7 @@ Result<WebKitWebContext*> GtkApp::web_context(const platform::WindowSetup& setup
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   }
-  g_signal_connect(context.get(), "download-started", G_CALLBACK(on_download_started), this);
+  downloads_.watch(context.get());
   if (setup.automation) {
     webkit_web_context_set_automation_allowed(context.get(), TRUE);
     g_signal_connect(context.get(), "automation-started", G_CALLBACK(on_automation_started), this);
@@ -169,18 +174,24 @@ Result<std::unique_ptr<platform::Window>> GtkApp::create_window(const platform::
 int GtkApp::run(platform::AppEvents& events) {
   events_ = &events;
   loop_ = g_main_loop_new(nullptr, FALSE);
-  // SIGTERM is how the session asks an application to terminate.
-  const guint terminate = g_unix_signal_add(
-      SIGTERM,
-      [](gpointer self) -> gboolean {
-        static_cast<GtkApp*>(self)->quit_requested();
-        return G_SOURCE_CONTINUE;
-      },
-      this);
+  // SIGTERM is how the session asks an application to terminate; Ctrl+C in a
+  // terminal (SIGINT) and a closed terminal or session (SIGHUP) mean the same.
+  std::vector<guint> signal_sources;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    signal_sources.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer self) -> gboolean {
+          static_cast<GtkApp*>(self)->quit_requested();
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
   // "Launch finished": the first idle turn of the running loop.
   post([this] { events_->on_ready(); });
   g_main_loop_run(loop_);
-  g_source_remove(terminate);
+  for (guint source : signal_sources) g_source_remove(source);
+  // Nothing half-written stays in the Downloads folder.
+  downloads_.cancel_all("the application ended");
   events_ = nullptr;
   return exit_code_;
 }
@@ -201,6 +212,23 @@ void GtkApp::post(std::function<void()> task) {
         return G_SOURCE_REMOVE;
       },
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GtkApp::open_external(const std::string& url) {
+  GObjectPtr<GdkAppLaunchContext> launch(
+      gdk_display_get_app_launch_context(gdk_display_get_default()));
+  auto* address = g_strdup(url.c_str());
+  g_app_info_launch_default_for_uri_async(
+      url.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        GCharPtr address(static_cast<gchar*>(data));
+        GError* raw = nullptr;
+        if (!g_app_info_launch_default_for_uri_finish(result, &raw)) {
+          GErrorPtr error(raw);
+          log::warning(std::string("cannot open ") + address.get() + ": " + error->message);
+        }
+      },
+      address);
 }
 
 void GtkApp::quit_requested() {
@@ -250,10 +278,7 @@ Result<std::unique_ptr<App>> create_app(const AppIdentity& identity) {
   // kr.velmar.desktop. The user-visible name stays "velmar".
   g_set_prgname(identity.identifier.c_str());
   g_set_application_name(identity.name.c_str());
-  if (!gtk_init_check(nullptr, nullptr)) {
-    const char* display = g_getenv("DISPLAY");
-    return fail(std::string("cannot open display ") + (display ? display : "(DISPLAY is not set)"));
-  }
+  if (!gtk_init_check(nullptr, nullptr)) return fail(gtk::display_failure());
   // Otherwise GTK capitalises the program name ("Kr.velmar.desktop").
   gdk_set_program_class(identity.identifier.c_str());
   return std::unique_ptr<App>(new gtk::GtkApp(identity));

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "platform/gtk/download_gtk.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/platform.hpp"
 
@@ -28,6 +29,7 @@ class GtkApp final : public platform::App {
   int run(platform::AppEvents& events) override;
   void exit(int code) override;
   void post(std::function<void()> task) override;
+  void open_external(const std::string& url) override;
 
   const platform::AppIdentity& identity() const { return identity_; }
 
@@ -52,6 +54,7 @@ class GtkApp final : public platform::App {
   int exit_code_ = 0;
   std::set<WindowGtk*> windows_;
   std::map<std::string, GObjectPtr<WebKitWebContext>> contexts_;
+  DownloadsGtk downloads_;  // after the contexts: disconnects from them first
   std::vector<SignalConnection> theme_signals_;
   bool last_theme_dark_ = false;
 };

@@ -1,5 +1,6 @@
-// FileDragTarget: takes file drags on a widget before WebKit sees them and
-// reports them as platform::FileDrag (enter, over, drop, leave).
+// FileDragTarget: takes drags of local files from other programs on a widget
+// before WebKit sees them and reports them as platform::FileDrag (enter, over,
+// drop, leave). The page's own drags and dragged links reach the page.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -16,7 +17,7 @@ namespace velmar::gtk {
 class FileDragTarget {
  public:
   using Sink = std::function<void(const platform::FileDrag&)>;
-  // Connects to `widget`; drags that carry no files pass through untouched.
+  // Connects to `widget`; drags that carry no local files pass through untouched.
   FileDragTarget(GtkWidget* widget, Sink sink);
   ~FileDragTarget();
   FileDragTarget(const FileDragTarget&) = delete;
@@ -34,8 +35,12 @@ class FileDragTarget {
 
   Sink sink_;
   std::vector<SignalConnection> signals_;
+  // Whose drag this is. A drag from another program offering a URI list is
+  // Probing until its URIs arrive: then it is Files (taken) or Foreign (left
+  // to the page, which sees it from the next motion on).
+  enum class State { Idle, Probing, Files, Foreign };
+  State state_ = State::Idle;
   // GTK 3 has no enter signal and reports leave before drop.
-  bool active_ = false;
   bool dropping_ = false;
   std::vector<std::string> paths_;
   double x_ = 0, y_ = 0;

@@ -122,6 +122,7 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
     GtkWidget* bar = platform::build_menu_bar(
         *menu, accel_group_, [this](platform::StandardAction action) { perform(action); });
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+    full_screen_ = std::make_unique<FullScreenMenuBar>(window_, bar);
   }
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
@@ -257,6 +258,7 @@ void WindowGtk::connect_signals() {
 WindowGtk::~WindowGtk() {
   signals_.clear();
   file_drags_.reset();
+  full_screen_.reset();
   app_.unregister_window(this);
   if (view_) {
     g_object_set_data(G_OBJECT(view_), kWindowKey, nullptr);
@@ -383,7 +385,8 @@ void WindowGtk::on_destroy(GtkWidget*, gpointer data) {
   self->events_.on_destroyed();
 }
 
-gboolean WindowGtk::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+gboolean WindowGtk::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+  static_cast<WindowGtk*>(data)->user_action_++;
   // The page sees every key first. WebKit re-sends the keys the page left
   // unhandled to the toplevel; only on that pass does propagation fail and the
   // menu accelerators get their turn. Returning FALSE here would let GTK's
@@ -404,9 +407,12 @@ gboolean WindowGtk::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       const std::string url = uri ? uri : "";
-      const bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION
-                               ? self->events_.on_navigation(url)
-                               : self->events_.on_new_window(url);
+      const bool allowed =
+          type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION
+              ? self->events_.on_navigation({url, webkit_navigation_action_is_user_gesture(action)
+                                                      ? self->user_action_
+                                                      : 0})
+              : self->events_.on_new_window(url);
       if (allowed) return FALSE;
       webkit_policy_decision_ignore(decision);
       return TRUE;
@@ -452,6 +458,7 @@ void WindowGtk::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
 
 gboolean WindowGtk::on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* self = static_cast<WindowGtk*>(data);
+  if (event->type == GDK_BUTTON_PRESS) self->user_action_++;
   if (event->button != kBackButton && event->button != kForwardButton) return FALSE;
   // GTK follows a double press with an extra 2BUTTON event; the plain presses suffice.
   if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return TRUE;

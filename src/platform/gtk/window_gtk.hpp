@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gtk/file_drag_gtk.hpp"
+#include "platform/gtk/fullscreen_gtk.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/platform.hpp"
 
@@ -75,8 +76,11 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   GObjectPtr<WebKitUserContentManager> content_manager_;
   std::vector<SignalConnection> signals_;
   unsigned side_buttons_ = 0;  // DOM mask bits of the side buttons held down
+  // Counts presses of keys and buttons: which user action a gesture came from.
+  unsigned long user_action_ = 1;
 
   std::unique_ptr<FileDragTarget> file_drags_;
+  std::unique_ptr<FullScreenMenuBar> full_screen_;
 };
 
 }  // namespace velmar::gtk

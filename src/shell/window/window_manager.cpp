@@ -71,10 +71,22 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
     owner_.app_.post([owner, label] { owner->forget(label); });
   }
 
-  bool on_navigation(const std::string& url) override {
-    if (!Url::parse(url)) return true;  // unparsable addresses are allowed
+  bool on_navigation(const platform::NavigationRequest& request) override {
+    const auto url = Url::parse(request.url);
+    if (!url) return true;  // unparsable addresses are allowed
+    if (!shown_in_web_view(url->scheme, {kLocalContentScheme, kInvokeScheme})) {
+      // Left to the web view, it would replace the application with an error
+      // page. Only a user's own action may start another program, once.
+      if (request.user_action != 0 && request.user_action != last_external_action_) {
+        last_external_action_ = request.user_action;
+        owner_.app_.open_external(request.url);
+      } else {
+        log::info("not opening " + url->scheme + ": without a user action of its own");
+      }
+      return false;
+    }
     for (const auto& guard : owner_.hooks_.navigation_guards) {
-      if (!guard(url)) return false;
+      if (!guard(request.url)) return false;
     }
     return true;
   }
@@ -83,13 +95,22 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   bool on_new_window(const std::string&) override { return false; }
   bool on_undisplayable_response(const std::string&) override { return true; }
 
-  std::optional<std::filesystem::path> on_download(const std::string& suggested) override {
+  std::optional<platform::DownloadDestination> on_download(const std::string& suggested) override {
     std::error_code ec;
     const std::filesystem::path folder =
         owner_.app_.downloads_dir().value_or(std::filesystem::current_path(ec));
     auto path = claim_download_path(folder, suggested);
-    if (!path) return std::nullopt;
-    return *path;
+    if (!path) {
+      log::warning("download \"" + suggested + "\" not saved: " + path.error());
+      return std::nullopt;
+    }
+    // A failed download leaves no empty or partial file behind.
+    return platform::DownloadDestination{
+        *path, [path = *path](const std::string& reason) {
+          std::error_code ignored;
+          std::filesystem::remove(path, ignored);
+          log::warning("download " + path.string() + " failed and was removed: " + reason);
+        }};
   }
 
   void on_load(platform::LoadEvent event, const std::string&) override {
@@ -160,6 +181,7 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   ScriptQueue scripts_;
   std::unique_ptr<platform::Window> native_;
   std::shared_ptr<WebViewHandle> handle_;
+  unsigned long last_external_action_ = 0;  // the user action that last opened a program
 };
 
 WindowManager::WindowManager(platform::App& app, const AppContext& context, PageBridge& bridge,

@@ -34,6 +34,16 @@ Result<std::string> resolve_window_address(const WindowUrl& url, std::string_vie
   return resolved;
 }
 
+bool shown_in_web_view(std::string_view scheme, std::initializer_list<std::string_view> own) {
+  // "resource" and "webkit-pdfjs-viewer" carry the engine's own pages (the PDF viewer).
+  static constexpr std::string_view kWebSchemes[] = {
+      "http",       "https",    "about",
+      "data",       "blob",     "file",
+      "javascript", "resource", "webkit-pdfjs-viewer"};
+  return std::ranges::find(kWebSchemes, scheme) != std::end(kWebSchemes) ||
+         std::ranges::find(own, scheme) != own.end();
+}
+
 std::pair<double, double> initial_inner_size(const WindowSpec& spec) {
   auto clamp = [](double value, std::optional<double> low, std::optional<double> high) {
     if (high) value = std::min(value, *high);

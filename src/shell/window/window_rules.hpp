@@ -2,6 +2,7 @@
 // labels, address resolution and the initial size.
 #pragma once
 
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ Result<void> check_window_label(std::string_view label, const std::set<std::stri
 // Web and custom-scheme addresses as they are; application paths against
 // `base`; `data:` addresses refused.
 Result<std::string> resolve_window_address(const WindowUrl& url, std::string_view base);
+
+// True when the web view shows addresses of this scheme itself: the web's own
+// schemes, the engine's internal ones, and the shell's `own` custom schemes.
+// Any other address (mailto:, tel:, a meeting client's) belongs to another program.
+bool shown_in_web_view(std::string_view scheme, std::initializer_list<std::string_view> own);
 
 // The given size clamped to the minimum and maximum sizes.
 std::pair<double, double> initial_inner_size(const WindowSpec& spec);

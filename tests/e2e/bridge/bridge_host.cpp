@@ -101,10 +101,12 @@ class HostWindow final : public platform::WindowEvents {
     handle_.reset();
     app_.exit(0);
   }
-  bool on_navigation(const std::string&) override { return true; }
+  bool on_navigation(const platform::NavigationRequest&) override { return true; }
   bool on_new_window(const std::string&) override { return false; }
   bool on_undisplayable_response(const std::string&) override { return false; }
-  std::optional<std::filesystem::path> on_download(const std::string&) override { return {}; }
+  std::optional<platform::DownloadDestination> on_download(const std::string&) override {
+    return {};
+  }
   void on_load(platform::LoadEvent, const std::string&) override {}
   void on_web_process_terminated() override {}
   void on_file_drag(const platform::FileDrag&) override {}

@@ -1,7 +1,9 @@
-/* A small window at the top-left corner that offers one file as a drag
-   source (text/uri-list), for drag-and-drop tests driven by xdotool. */
+/* A small window at the top-left corner that offers one file (or any URI
+   given with its scheme) as a drag source (text/uri-list), for drag-and-drop
+   tests driven by xdotool. */
 #include <gtk/gtk.h>
 #include <stdio.h>
+#include <string.h>
 
 static void on_drag_data_get(GtkWidget* widget, GdkDragContext* context, GtkSelectionData* data,
                              guint info, guint time, gpointer uri) {
@@ -35,10 +37,10 @@ static void on_drag_end(GtkWidget* widget, GdkDragContext* context, gpointer dat
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   if (argc != 2) {
-    g_printerr("usage: velmar-drag-source <file>\n");
+    g_printerr("usage: velmar-drag-source <file or uri>\n");
     return 2;
   }
-  gchar* uri = g_filename_to_uri(argv[1], NULL, NULL);
+  gchar* uri = strstr(argv[1], "://") ? g_strdup(argv[1]) : g_filename_to_uri(argv[1], NULL, NULL);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "velmar-drag-source");
   gtk_window_move(GTK_WINDOW(window), 0, 0);

@@ -80,10 +80,62 @@ TEST_F(DownloadFolder, ConcurrentClaimsGetDistinctFiles) {
   EXPECT_EQ(std::set(paths.begin(), paths.end()).size(), paths.size());
 }
 
-TEST(DownloadFolderErrors, MissingFolderIsAnError) {
-  auto claimed = claim_download_path("/nonexistent-velmar-folder", "x.txt");
+TEST_F(DownloadFolder, MissingFolderIsCreatedWithItsParents) {
+  const auto nested = folder_ / "home" / "Downloads";
+  EXPECT_EQ(claim_download_path(nested, "x.txt").value(), nested / "x.txt");
+  EXPECT_TRUE(std::filesystem::is_regular_file(nested / "x.txt"));
+}
+
+TEST_F(DownloadFolder, FolderThatCannotBeMadeIsAnError) {
+  std::ofstream(folder_ / "file") << "not a folder";
+  auto claimed = claim_download_path(folder_ / "file" / "Downloads", "x.txt");
   ASSERT_FALSE(claimed.ok());
   EXPECT_NE(claimed.error().find("cannot create"), std::string::npos);
+}
+
+// 82 Hangul syllables (3 bytes each) plus ".pdf": 250 bytes, too long once the
+// web view's temporary suffix is added.
+std::string hangul(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "\xEA\xB0\x80";  // U+AC00
+  return text;
+}
+
+TEST(DownloadNames, LongNamesAreCutAtACharacterBoundaryKeepingExtensionAndNumber) {
+  const std::string long_stem = hangul(82);
+  const struct {
+    std::string name;
+    unsigned n;
+    std::string expected;
+  } cases[] = {
+      {"report.pdf", 0, "report.pdf"},
+      {"report.pdf", 2, "report (2).pdf"},
+      // 244 - 4 = 240 bytes of stem: 80 whole syllables.
+      {long_stem + ".pdf", 0, hangul(80) + ".pdf"},
+      // 244 - 4 - 4 = 236 bytes: 78 syllables (234 bytes); a partial one is dropped.
+      {long_stem + ".pdf", 1, hangul(78) + " (1).pdf"},
+      {std::string(300, 'a') + ".tar.gz", 12, std::string(232, 'a') + " (12).tar.gz"},
+      // An extension that leaves no room for a stem is cut with it.
+      {"x." + std::string(300, 'b'), 0, "x." + std::string(242, 'b')},
+      {std::string(244, 'c'), 0, std::string(244, 'c')},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.expected);
+    const std::string name = numbered_download_name(row.name, row.n);
+    EXPECT_EQ(name, row.expected);
+    EXPECT_LE(name.size(), kMaxDownloadNameBytes);
+  }
+}
+
+TEST_F(DownloadFolder, LongNameIsClaimedAndNumberedWithinTheLimit) {
+  const std::string suggested = hangul(82) + ".pdf";
+  const auto first = claim_download_path(folder_, suggested).value();
+  const auto second = claim_download_path(folder_, suggested).value();
+  EXPECT_EQ(first.filename().string(), hangul(80) + ".pdf");
+  EXPECT_EQ(second.filename().string(), hangul(78) + " (1).pdf");
+  // The web view's temporary file beside it must be creatable too.
+  std::ofstream temporary(second.string() + ".wkdownload");
+  EXPECT_TRUE(temporary.good());
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ class FakeApp final : public platform::App {
   }
   void exit(int code) override { exit_code = code; }
   void post(std::function<void()> task) override { tasks.push_back(std::move(task)); }
+  void open_external(const std::string& url) override { opened_externally.push_back(url); }
   // Runs posted tasks as the event loop would.
   void drain() {
     while (!tasks.empty()) {
@@ -78,6 +79,7 @@ class FakeApp final : public platform::App {
   std::optional<platform::Menu> installed_menu;
   std::vector<platform::WindowSetup> setups;
   std::vector<FakeWindow*> windows;
+  std::vector<std::string> opened_externally;
   std::deque<std::function<void()>> tasks;
   std::optional<int> exit_code;
   platform::AppEvents* running = nullptr;

@@ -110,14 +110,37 @@ TEST_F(WindowManagerTest, SideButtonsAndCrashes) {
 TEST_F(WindowManagerTest, NavigationAndNewWindows) {
   ASSERT_TRUE(windows_.open(spec("main")).ok());
   platform::WindowEvents& events = app_.windows[0]->events;
-  EXPECT_TRUE(events.on_navigation("https://elsewhere.example/"));
-  EXPECT_TRUE(events.on_navigation("not a url"));
+  EXPECT_TRUE(events.on_navigation({"https://elsewhere.example/"}));
+  EXPECT_TRUE(events.on_navigation({"not a url"}));
+  EXPECT_TRUE(events.on_navigation({"deskhost://localhost/index.html"}));
+  EXPECT_TRUE(events.on_navigation({"blob:https://app.velmar.kr/1234"}));
   EXPECT_FALSE(events.on_new_window("https://elsewhere.example/"));
   EXPECT_TRUE(events.on_undisplayable_response("https://app.velmar.kr/file.bin"));
   windows_.hooks().navigation_guards.push_back(
       [](const std::string& url) { return url.find("blocked") == std::string::npos; });
-  EXPECT_FALSE(events.on_navigation("https://app.velmar.kr/blocked"));
-  EXPECT_TRUE(events.on_navigation("blocked but not a url"));
+  EXPECT_FALSE(events.on_navigation({"https://app.velmar.kr/blocked"}));
+  EXPECT_TRUE(events.on_navigation({"blocked but not a url"}));
+}
+
+TEST_F(WindowManagerTest, OtherProgramsOpenOncePerUserActionAndNeverForAScript) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  platform::WindowEvents& events = app_.windows[0]->events;
+  const struct {
+    const char* url;
+    unsigned long user_action;
+  } navigations[] = {
+      {"mailto:someone@example.com", 0},                                // a script alone
+      {"mailto:first@example.com", 7},       {"tel:+821012345678", 7},  // the same click again
+      {"ZoomMtg://example.com/join?x=1", 8}, {"tel:+821012345678", 9},
+  };
+  for (const auto& navigation : navigations) {
+    SCOPED_TRACE(navigation.url);
+    // Cancelled in every case: the page stays as it was.
+    EXPECT_FALSE(events.on_navigation({navigation.url, navigation.user_action}));
+  }
+  EXPECT_EQ(app_.opened_externally,
+            (std::vector<std::string>{"mailto:first@example.com", "ZoomMtg://example.com/join?x=1",
+                                      "tel:+821012345678"}));
 }
 
 TEST_F(WindowManagerTest, DownloadsGoToTheDownloadsFolderElseTheCurrentFolder) {
@@ -127,15 +150,31 @@ TEST_F(WindowManagerTest, DownloadsGoToTheDownloadsFolderElseTheCurrentFolder) {
   ASSERT_TRUE(windows_.open(spec("main")).ok());
   platform::WindowEvents& events = app_.windows[0]->events;
 
-  app_.downloads = folder;
-  EXPECT_EQ(events.on_download("report.pdf"), folder / "report.pdf");
-  EXPECT_EQ(events.on_download("report.pdf"), folder / "report (1).pdf");
+  auto path = [&](const std::string& name) {
+    auto destination = events.on_download(name);
+    return destination ? destination->path : std::filesystem::path();
+  };
+  app_.downloads = folder / "missing" / "Downloads";  // made on demand
+  EXPECT_EQ(path("report.pdf"), folder / "missing" / "Downloads" / "report.pdf");
+  EXPECT_EQ(path("report.pdf"), folder / "missing" / "Downloads" / "report (1).pdf");
 
   app_.downloads.reset();
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(folder / "cwd");
-  EXPECT_EQ(events.on_download("x.txt"), folder / "cwd" / "x.txt");
+  EXPECT_EQ(path("x.txt"), folder / "cwd" / "x.txt");
+
+  // A failed download takes its claimed file with it; a later one may reuse the name.
+  auto failed = events.on_download("x.txt");
+  ASSERT_TRUE(failed);
+  ASSERT_TRUE(std::filesystem::exists(failed->path));
+  failed->failed("network gone");
+  EXPECT_FALSE(std::filesystem::exists(failed->path));
+  EXPECT_TRUE(std::filesystem::exists(folder / "cwd" / "x.txt"));
   std::filesystem::current_path(previous);
+
+  // A folder that cannot be made cancels the download.
+  app_.downloads = folder / "cwd" / "x.txt" / "Downloads";
+  EXPECT_FALSE(events.on_download("y.txt"));
   std::filesystem::remove_all(folder);
 }
 

@@ -1,0 +1,63 @@
+"""Full screen in the real shell under a window manager: the menu bar is
+hidden while the window is full screen, by F11 or by the page, and its keys
+keep working."""
+
+import os
+import subprocess
+import unittest
+
+from harness import ShellTestCase, report_script, wait_until
+
+SCREEN_HEIGHT = 1000
+
+
+class FullScreenTest(ShellTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # Full screen is window-manager business on X11.
+        cls.wm = subprocess.Popen(["openbox", "--sm-disable"],
+                                  env={**os.environ, "DISPLAY": cls.display},
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env={**os.environ, "DISPLAY": cls.display},
+            capture_output=True, text=True).stdout, 15, 0.1, "the window manager")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wm.terminate()
+        cls.wm.wait(10)
+        super().tearDownClass()
+
+    def last_size(self):
+        sizes = self.server.reports_named("size")
+        return sizes[-1] if sizes else None
+
+    def wait_size(self, expected, what):
+        wait_until(lambda: self.last_size() == expected, 10, 0.1, f"{what} (last {self.last_size()})")
+
+    def test_menu_bar_hidden_in_full_screen_by_key_and_by_page(self):
+        state = "[innerHeight, !!document.fullscreenElement]"
+        script = (f"addEventListener('resize', () => {report_script('size', state)});"
+                  "document.addEventListener('click', () => document.fullscreenElement"
+                  " ? document.exitFullscreen() : document.documentElement.requestFullscreen());"
+                  + report_script("size", state))
+        self.server.page("/", f"<!doctype html><title>page</title><body style='height:100%'><script>{script}</script>")
+        shell = self.start_shell()
+        window = shell.window_id(self.display)
+        windowed, _ = self.server.report("size")
+        self.assertLess(windowed, 820)  # the menu bar sits above the page
+
+        self.x("xdotool", "key", "F11")
+        self.wait_size([SCREEN_HEIGHT, False], "full screen without the menu bar")
+        self.x("xdotool", "key", "F11")  # the hidden menu's key still works
+        self.wait_size([windowed, False], "the window and its menu bar back")
+
+        self.x("xdotool", "mousemove", "--window", window, "300", "300", "click", "1")
+        self.wait_size([SCREEN_HEIGHT, True], "the page's full screen without the menu bar")
+        self.x("xdotool", "click", "1")
+        self.wait_size([windowed, False], "the page's full screen to end")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
