@@ -1,0 +1,56 @@
+/* The floor of the start-up benchmark: the least a program needs to show one
+   page the way the shell does (one window, one document-start script, one
+   custom scheme) and nothing more.
+
+   velmar-bench-floor [--software] URL
+   --software paints without hardware acceleration. */
+#include <gtk/gtk.h>
+#include <string.h>
+#include <webkit2/webkit2.h>
+
+static void on_scheme(WebKitURISchemeRequest* request, gpointer data) {
+  (void)data;
+  static const char body[] = "{}";
+  GInputStream* stream = g_memory_input_stream_new_from_data(body, sizeof body - 1, NULL);
+  webkit_uri_scheme_request_finish(request, stream, sizeof body - 1, "application/json");
+  g_object_unref(stream);
+}
+
+int main(int argc, char** argv) {
+  gboolean software = argc == 3 && strcmp(argv[1], "--software") == 0;
+  if (argc != 2 && !software) {
+    g_printerr("usage: velmar-bench-floor [--software] URL\n");
+    return 2;
+  }
+  gtk_init(NULL, NULL);
+
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(context, "ipc", on_scheme, NULL, NULL);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* script = webkit_user_script_new(
+      "window.floor = true;", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content,
+                                            "web-context", context, NULL));
+  if (software) {
+    webkit_settings_set_hardware_acceleration_policy(
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "floor");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
+  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+  gtk_widget_show_all(window);
+
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[argc - 1]);
+  gtk_main();
+  return 0;
+}
