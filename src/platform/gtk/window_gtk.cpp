@@ -7,6 +7,7 @@
 
 #include "platform/gtk/app_gtk.hpp"
 #include "platform/gtk/menu_gtk.hpp"
+#include "platform/gtk/rendering_gtk.hpp"
 #include "platform/gtk/window_icon_gtk.hpp"
 
 namespace velmar::gtk {
@@ -108,6 +109,7 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_javascript_markup(settings, !spec.javascriptDisabled);
+  choose_rendering_path(settings);
   if (spec.backgroundColor) {
     const Color& c = *spec.backgroundColor;
     const GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
