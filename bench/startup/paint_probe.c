@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   const int height = DisplayHeight(display, DefaultScreen(display));
   /* Three points across the middle of the screen: every window under test
      covers them, and a page paint fills them all at once. */
-  const int points[3][2] = {{width / 2, height / 2}, {width / 3, height / 2},
-                            {2 * width / 3, height / 2}};
+  const int points[3][2] = {
+      {width / 2, height / 2}, {width / 3, height / 2}, {2 * width / 3, height / 2}};
 
   signal(SIGTERM, forward);
   signal(SIGINT, forward);
@@ -63,10 +63,12 @@ int main(int argc, char** argv) {
   const long long give_up = start + 30LL * 1000000000LL;
   int status = 0;
   for (;;) {
-    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    if (waitpid(child, &status, WNOHANG) == child)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
     int matching = 0;
     for (int i = 0; i < 3; ++i) {
-      XImage* image = XGetImage(display, root, points[i][0], points[i][1], 1, 1, AllPlanes, ZPixmap);
+      XImage* image =
+          XGetImage(display, root, points[i][0], points[i][1], 1, 1, AllPlanes, ZPixmap);
       if (image) {
         if ((XGetPixel(image, 0, 0) & 0xffffff) == colour) ++matching;
         XDestroyImage(image);
