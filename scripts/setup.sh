@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
   webkit2gtk-driver xsettingsd openbox python3
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

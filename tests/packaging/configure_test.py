@@ -1,0 +1,62 @@
+"""The hosted address given to CMake: checked by the shell's own URL parser at
+configure time and compiled in as an escaped string literal."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+
+SOURCE = os.environ["VELMAR_SOURCE_DIR"]
+
+
+def configure(url, build):
+    return subprocess.run(
+        ["cmake", "-S", SOURCE, "-B", build, f"-DVELMAR_APP_URL={url}",
+         "-DVELMAR_BUILD_TESTS=OFF", "-DVELMAR_BUILD_BENCH=OFF"],
+        capture_output=True, text=True, timeout=600)
+
+
+class AppUrlTest(unittest.TestCase):
+    def test_refused_addresses_fail_the_configure_step(self):
+        cases = {
+            'https://app.velmar.kr/"; abort(); "':
+                "not in normalised form, which is https://app.velmar.kr/%22;%20abort();%20%22",
+            "HTTPS://App.velmar.kr": "not in normalised form, which is https://app.velmar.kr/",
+            "ftp://app.velmar.kr/": "its scheme is ftp, not https or http",
+            "app.velmar.kr": "not a valid absolute URL",
+        }
+        with tempfile.TemporaryDirectory() as builds, ThreadPoolExecutor(4) as pool:
+            # Each configure mostly waits on the compiler; running them side by side saves minutes.
+            results = pool.map(lambda n: configure(list(cases)[n], os.path.join(builds, str(n))),
+                               range(len(cases)))
+            results = list(results)
+        for (url, reason), result in zip(cases.items(), results):
+            with self.subTest(url=url):
+                self.assertNotEqual(result.returncode, 0)
+                # CMake wraps long messages; compare the words.
+                message = " ".join(result.stderr.split())
+                self.assertIn("VELMAR_APP_URL must be an absolute https:// or http:// URL", message)
+                self.assertIn(reason, message)
+
+    def test_accepted_address_is_compiled_in_exactly(self):
+        # The URL Standard leaves a quote in a host alone, so the generated source
+        # must escape it. (The package test builds with an IPv6 address.)
+        for url in ['http://a"b.example/']:
+            with self.subTest(url=url), tempfile.TemporaryDirectory() as build:
+                result = configure(url, build)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                generated = os.path.join(build, "src/generated/velmar_app_config/app_config.cpp")
+                probe = os.path.join(build, "probe.cpp")
+                with open(probe, "w") as f:
+                    f.write('#include <cstdio>\n#include "context/app_config.hpp"\n'
+                            'int main() { auto u = velmar::hosted_app_url();'
+                            ' std::fwrite(u.data(), 1, u.size(), stdout); }\n')
+                binary = os.path.join(build, "probe")
+                subprocess.run(["c++", "-std=c++20", "-I", os.path.join(SOURCE, "src"), generated,
+                                probe, "-o", binary], check=True, timeout=120)
+                self.assertEqual(subprocess.run([binary], capture_output=True).stdout.decode(), url)
+
+
+if __name__ == "__main__":
+    unittest.main()
