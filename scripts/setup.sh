@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
   webkit2gtk-driver xsettingsd openbox python3
   desktop-file-utils appstream dpkg-dev file
+  dbus-daemon python3-gi gir1.2-glib-2.0
 )
 
 missing=()

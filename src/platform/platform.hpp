@@ -69,6 +69,9 @@ struct WindowSetup {
   std::vector<std::string> schemes;  // custom schemes answered by WindowEvents
   DataStore data_store;
   bool automation = false;  // the browsing context allows automation
+  // Origins ("https://host[:port]") that may show desktop notifications; a
+  // browsing context takes them from the first window that creates it.
+  std::vector<std::string> notification_origins;
 };
 
 enum class LoadEvent { Committed, Finished };

@@ -8,6 +8,7 @@
 
 #include "base/log.hpp"
 #include "platform/gtk/log_gtk.hpp"
+#include "platform/gtk/notifications_gtk.hpp"
 #include "platform/gtk/window_gtk.hpp"
 
 namespace velmar::gtk {
@@ -155,6 +156,7 @@ Result<WebKitWebContext*> GtkApp::web_context(const platform::WindowSetup& setup
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   }
   downloads_.watch(context.get());
+  grant_notifications(context.get(), setup.notification_origins);
   if (setup.automation) {
     webkit_web_context_set_automation_allowed(context.get(), TRUE);
     g_signal_connect(context.get(), "automation-started", G_CALLBACK(on_automation_started), this);

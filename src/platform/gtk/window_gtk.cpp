@@ -7,6 +7,7 @@
 
 #include "platform/gtk/app_gtk.hpp"
 #include "platform/gtk/menu_gtk.hpp"
+#include "platform/gtk/notifications_gtk.hpp"
 #include "platform/gtk/rendering_gtk.hpp"
 #include "platform/gtk/window_icon_gtk.hpp"
 
@@ -88,6 +89,9 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
     webkit_user_content_manager_add_script(content_manager_.get(), user_script);
     webkit_user_script_unref(user_script);
   }
+  WebKitUserScript* permission_script = notification_permission_script();
+  webkit_user_content_manager_add_script(content_manager_.get(), permission_script);
+  webkit_user_script_unref(permission_script);
   signals_.push_back(
       connect(content_manager_.get(), "script-message-received::ipc", on_script_message, this));
   webkit_user_content_manager_register_script_message_handler(content_manager_.get(), "ipc");
@@ -131,6 +135,7 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
 
   apply_window_settings();
   connect_signals();
+  watch_notifications(view_, GTK_WINDOW(window_));
   app_.register_window(this);
 
   if (spec.visible) {

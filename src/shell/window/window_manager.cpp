@@ -33,6 +33,14 @@ std::string hex(const DataStoreIdentifier& id) {
   return text;
 }
 
+// Only the hosted application may notify: the content address's origin, when
+// it is a web address.
+std::vector<std::string> notification_origins(const ShellConfig& config) {
+  auto base = Url::parse(base_address(config));
+  if (!base || (base->scheme != "https" && base->scheme != "http")) return {};
+  return {base->origin()};
+}
+
 }  // namespace
 
 class WindowManager::ManagedWindow final : public platform::WindowEvents,
@@ -212,6 +220,7 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   setup.scripts = bridge_.page_scripts(spec.label, spec.label);
   setup.schemes = {kLocalContentScheme, kInvokeScheme};
   setup.automation = automation_requested();
+  setup.notification_origins = notification_origins(context_.config);
   if (spec.incognito) {
     setup.data_store.kind = platform::DataStore::Kind::Ephemeral;
   } else if (spec.dataDirectory) {

@@ -1,0 +1,26 @@
+// Web notifications on GTK: which origins may notify, and what a click on a
+// desktop notification does. WebKit itself shows them through the desktop's
+// notification service on the session bus.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+namespace velmar::gtk {
+
+// Grants the notification permission to exactly these origins from the
+// start; pages of other origins are never granted it.
+void grant_notifications(WebKitWebContext* context, const std::vector<std::string>& origins);
+
+// The script that lets granted origins ask for the permission without a user
+// gesture; to be placed in every frame at document start.
+WebKitUserScript* notification_permission_script();
+
+// Answers the web view's permission requests for notifications and brings
+// `window` forward when the user clicks one of its notifications.
+void watch_notifications(WebKitWebView* view, GtkWindow* window);
+
+}  // namespace velmar::gtk

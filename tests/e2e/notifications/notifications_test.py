@@ -1,0 +1,203 @@
+"""Desktop notifications: the hosted origin may notify, others may not; what a
+page shows reaches the desktop's notification service on a private session
+bus, and a click there reaches the page and brings the window forward."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import PORT, ShellTestCase, report_script, wait_until  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The service needs the GObject bindings of the system's Python.
+SYSTEM_PYTHON = "/usr/bin/python3"
+OTHER_ORIGIN = f"http://localhost:{PORT}"
+
+# The test drives the page by serving /step/1, /step/2 … as scripts it runs in order.
+HOSTED_PAGE = """<!doctype html><title>notify</title><body><script>
+const report = (name, value) => fetch('/report/' + name, {method: 'POST', body: JSON.stringify(value)});
+let step = 1;
+setInterval(async () => {
+  const response = await fetch('/step/' + step);
+  if (!response.ok) return;
+  step += 1;
+  try { (0, eval)(await response.text()); } catch (error) { report('step-error', String(error)); }
+}, 100);
+report('permission', Notification.permission);
+Notification.requestPermission().then((answer) => report('request', answer));
+window.show = (title, options) => {
+  const shown = new Notification(title, options);
+  shown.onshow = () => report('shown', title);
+  shown.onclick = () => report('clicked', title);
+  return shown;
+};
+const frame = document.createElement('iframe');
+frame.src = '""" + OTHER_ORIGIN + """/frame';
+document.body.appendChild(frame);
+__DESKHOST_INTERNALS__.invoke('plugin:app|version').catch((text) => report('invoke', text));
+</script>"""
+
+FRAME_PAGE = """<!doctype html><script>
+const report = (name, value) => fetch('/report/' + name, {method: 'POST', body: JSON.stringify(value)});
+report('frame-permission', Notification.permission);
+Notification.requestPermission().then((answer) => {
+  report('frame-request', answer);
+  const shown = new Notification('from a frame');
+  shown.onshow = () => report('frame-shown', true);
+  shown.onerror = () => report('frame-error', true);
+});
+</script>"""
+
+
+class SessionBus:
+    """A private session bus for one test."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="velmar-bus-")
+        self.address = f"unix:path={self.folder}/bus"
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={self.address}",
+             "--print-address=1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.process.stdout.readline()  # printed once the bus accepts connections
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class NotificationService:
+    """The fake service; `calls` holds what it received, in order."""
+
+    def __init__(self, bus):
+        self.calls = []
+        self.lock = threading.Lock()
+        self.process = subprocess.Popen(
+            [SYSTEM_PYTHON, os.path.join(HERE, "fake_notification_service.py")],
+            env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus.address},
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.ready = threading.Event()
+        threading.Thread(target=self._read, daemon=True).start()
+        if not self.ready.wait(15):
+            raise AssertionError("the fake notification service did not start")
+
+    def _read(self):
+        for line in self.process.stdout:
+            value = json.loads(line)
+            if value.get("ready"):
+                self.ready.set()
+                continue
+            with self.lock:
+                self.calls.append(value)
+
+    def notified(self, summary, timeout=15):
+        def find():
+            with self.lock:
+                return next((c for c in self.calls
+                             if c["call"] == "Notify" and c["summary"] == summary), None)
+        return wait_until(find, timeout, what=f"a notification '{summary}' among {self.calls}")
+
+    def send(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.wait(10)
+        self.process.stdout.close()
+
+
+class NotificationTest(ShellTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # Raising and focusing a minimized window is window-manager business.
+        cls.wm = subprocess.Popen(["openbox", "--sm-disable"],
+                                  env={**os.environ, "DISPLAY": cls.display},
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env={**os.environ, "DISPLAY": cls.display},
+            capture_output=True, text=True).stdout, 15, 0.1, "the window manager")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wm.terminate()
+        cls.wm.wait(10)
+        super().tearDownClass()
+
+    def setUp(self):
+        super().setUp()
+        self.server.page("/", HOSTED_PAGE)
+        self.server.page("/frame", FRAME_PAGE)
+
+    def start_with_bus(self):
+        bus = SessionBus()
+        self.addCleanup(bus.stop)
+        service = NotificationService(bus)
+        self.addCleanup(service.stop)
+        shell = self.start_shell(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        return shell, service
+
+    def test_only_the_hosted_origin_may_notify(self):
+        self.start_with_bus()
+        self.assertEqual(self.server.report("permission"), "granted")
+        self.assertEqual(self.server.report("request"), "granted")
+        self.assertNotEqual(self.server.report("frame-permission"), "granted")
+        self.assertEqual(self.server.report("frame-request"), "denied")
+        self.assertTrue(self.server.report("frame-error"))
+        self.assertEqual(self.server.reports_named("frame-shown"), [])
+
+    def test_notifications_reach_the_desktop_and_a_click_brings_the_window_forward(self):
+        shell, service = self.start_with_bus()
+        window = shell.window_id(self.display)
+        self.assertEqual(self.server.report("request"), "granted")
+
+        self.run_in_page("show('First', {body: 'one', tag: 'chat'})")
+        first = service.notified("First")
+        self.assertEqual((first["app"], first["body"]), ("velmar", "one"))
+        self.assertIn("default", first["actions"])
+
+        # The same tag replaces the earlier notification.
+        self.run_in_page("window.second = show('Second', {body: 'two', tag: 'chat'})")
+        second = service.notified("Second")
+        closed = [c["id"] for c in service.calls if c["call"] == "CloseNotification"]
+        self.assertTrue(second["replaces"] == first["id"] or first["id"] in closed,
+                        f"the first notification stays: {service.calls}")
+
+        # A click on the desktop's notification reaches the page and raises the window.
+        self.x("xdotool", "windowminimize", window)
+        wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.x("xprop", "-id", window, "_NET_WM_STATE"),
+                   10, what="the window to be minimized")
+        service.send(f"click {second['id']}")
+        self.assertEqual(self.server.report("clicked"), "Second")
+        wait_until(lambda: "HIDDEN" not in self.x("xprop", "-id", window, "_NET_WM_STATE"), 10,
+                   what="the window to come back")
+        wait_until(lambda: self.x("xdotool", "getactivewindow").strip() == window, 10,
+                   what="the window to have the focus")
+
+        # close() withdraws it from the desktop.
+        self.run_in_page("window.second.close()")
+        wait_until(lambda: {"call": "CloseNotification", "id": second["id"]} in service.calls, 10,
+                   what="the notification to be withdrawn")
+
+    def test_without_a_session_bus_the_page_keeps_working(self):
+        missing = tempfile.mkdtemp(prefix="velmar-nobus-")
+        shell = self.start_shell(env={"DBUS_SESSION_BUS_ADDRESS": f"unix:path={missing}/none"})
+        self.assertEqual(self.server.report("permission"), "granted")
+        self.run_in_page("show('Nobody listens', {body: 'x'})")
+        self.assertEqual(self.server.report("invoke"),
+                         "Command plugin:app|version not allowed by ACL")
+        self.assertIsNone(shell.process.poll())
+
+    def run_in_page(self, script):
+        """Has the hosted page run `script` as its next step."""
+        self.steps = getattr(self, "steps", 0) + 1
+        self.server.page(f"/step/{self.steps}", script, headers={"Content-Type": "text/javascript"})
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
