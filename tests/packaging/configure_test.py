@@ -28,9 +28,8 @@ class AppUrlTest(unittest.TestCase):
         }
         with tempfile.TemporaryDirectory() as builds, ThreadPoolExecutor(4) as pool:
             # Each configure mostly waits on the compiler; running them side by side saves minutes.
-            results = pool.map(lambda n: configure(list(cases)[n], os.path.join(builds, str(n))),
-                               range(len(cases)))
-            results = list(results)
+            results = list(pool.map(lambda item: configure(item[1], os.path.join(builds, str(item[0]))),
+                                    enumerate(cases)))
         for (url, reason), result in zip(cases.items(), results):
             with self.subTest(url=url):
                 self.assertNotEqual(result.returncode, 0)
@@ -42,20 +41,20 @@ class AppUrlTest(unittest.TestCase):
     def test_accepted_address_is_compiled_in_exactly(self):
         # The URL Standard leaves a quote in a host alone, so the generated source
         # must escape it. (The package test builds with an IPv6 address.)
-        for url in ['http://a"b.example/']:
-            with self.subTest(url=url), tempfile.TemporaryDirectory() as build:
-                result = configure(url, build)
-                self.assertEqual(result.returncode, 0, result.stderr)
-                generated = os.path.join(build, "src/generated/velmar_app_config/app_config.cpp")
-                probe = os.path.join(build, "probe.cpp")
-                with open(probe, "w") as f:
-                    f.write('#include <cstdio>\n#include "context/app_config.hpp"\n'
-                            'int main() { auto u = velmar::hosted_app_url();'
-                            ' std::fwrite(u.data(), 1, u.size(), stdout); }\n')
-                binary = os.path.join(build, "probe")
-                subprocess.run(["c++", "-std=c++20", "-I", os.path.join(SOURCE, "src"), generated,
-                                probe, "-o", binary], check=True, timeout=120)
-                self.assertEqual(subprocess.run([binary], capture_output=True).stdout.decode(), url)
+        url = 'http://a"b.example/'
+        with tempfile.TemporaryDirectory() as build:
+            result = configure(url, build)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            generated = os.path.join(build, "src/generated/velmar_app_config/app_config.cpp")
+            probe = os.path.join(build, "probe.cpp")
+            with open(probe, "w") as f:
+                f.write('#include <cstdio>\n#include "context/app_config.hpp"\n'
+                        'int main() { auto u = velmar::hosted_app_url();'
+                        ' std::fwrite(u.data(), 1, u.size(), stdout); }\n')
+            binary = os.path.join(build, "probe")
+            subprocess.run(["c++", "-std=c++20", "-I", os.path.join(SOURCE, "src"), generated,
+                            probe, "-o", binary], check=True, timeout=120)
+            self.assertEqual(subprocess.run([binary], capture_output=True).stdout.decode(), url)
 
 
 if __name__ == "__main__":
