@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
   webkit2gtk-driver xsettingsd openbox python3
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file weston
   dbus-daemon python3-gi gir1.2-glib-2.0
 )
 
