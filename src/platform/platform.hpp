@@ -4,6 +4,7 @@
 // objects. Unless a comment says otherwise, everything runs on the main thread.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -76,6 +77,13 @@ struct WindowSetup {
 
 enum class LoadEvent { Committed, Finished };
 
+// Why the main frame's load failed.
+enum class LoadFailure {
+  Cancelled,  // replaced by another navigation, or stopped
+  Network,    // no connection, name not resolved, connection refused or lost…
+  Other,      // refused by policy, turned into a download, unknown scheme…
+};
+
 struct FileDrag {
   enum class Kind { Enter, Over, Drop, Leave };
   Kind kind = Kind::Enter;
@@ -137,6 +145,11 @@ class WindowEvents {
   // A download started: return where to write it, or nothing to cancel it.
   virtual std::optional<DownloadDestination> on_download(const std::string& suggested_name) = 0;
   virtual void on_load(LoadEvent event, const std::string& url) = 0;
+  // The main frame's load of `url` failed: return true when the shell has
+  // shown a page of its own instead (WebKit's error text is then not shown).
+  virtual bool on_load_failed(const std::string& url, LoadFailure failure) = 0;
+  // The system reports that the network is reachable again.
+  virtual void on_network_available() = 0;
   virtual void on_web_process_terminated() = 0;
   virtual void on_file_drag(const FileDrag& drag) = 0;
   // Return true when the shell took the event (the web view then never sees it).
@@ -160,6 +173,10 @@ class WebView {
                         std::function<void(std::optional<std::string>)> done = {}) = 0;
   virtual void go_back() = 0;
   virtual void go_forward() = 0;
+  // Shows the shell's own `html` in place of the page at `url`, which keeps its
+  // place in the history. The document belongs to no site (about:blank), so
+  // it gets no site's trust; its own loading reports no LoadEvent.
+  virtual void show_builtin_page(const std::string& html, const std::string& url) = 0;
 };
 
 class Window {
@@ -199,6 +216,8 @@ class App {
   virtual void exit(int code) = 0;
   // Runs `task` on the main thread. Callable from any thread.
   virtual void post(std::function<void()> task) = 0;
+  // Runs `task` on the main thread after `delay`. Main thread only.
+  virtual void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) = 0;
   // Hands an address the web view cannot show to the desktop's default
   // program for its scheme, without waiting; failures are logged.
   virtual void open_external(const std::string& url) = 0;

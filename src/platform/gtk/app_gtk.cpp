@@ -188,10 +188,18 @@ int GtkApp::run(platform::AppEvents& events) {
         },
         this));
   }
+  network_ = std::make_unique<NetworkWatch>([this] {
+    // Copied: a window may go away while the others hear the news.
+    const std::set<WindowGtk*> windows = windows_;
+    for (WindowGtk* window : windows) {
+      if (windows_.contains(window)) window->events().on_network_available();
+    }
+  });
   // "Launch finished": the first idle turn of the running loop.
   post([this] { events_->on_ready(); });
   g_main_loop_run(loop_);
   for (guint source : signal_sources) g_source_remove(source);
+  network_.reset();
   // Nothing half-written stays in the Downloads folder.
   downloads_.cancel_all("the application ended");
   events_ = nullptr;
@@ -209,6 +217,17 @@ void GtkApp::post(std::function<void()> task) {
   auto* heap = new std::function<void()>(std::move(task));
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GtkApp::post_delayed(std::chrono::milliseconds delay, std::function<void()> task) {
+  auto* heap = new std::function<void()>(std::move(task));
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;

@@ -10,6 +10,7 @@
 
 #include "platform/gtk/download_gtk.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/network_gtk.hpp"
 #include "platform/platform.hpp"
 
 namespace velmar::gtk {
@@ -30,6 +31,7 @@ class GtkApp final : public platform::App {
   void exit(int code) override;
   void post(std::function<void()> task) override;
   void open_external(const std::string& url) override;
+  void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
 
   const platform::AppIdentity& identity() const { return identity_; }
 
@@ -55,6 +57,7 @@ class GtkApp final : public platform::App {
   std::set<WindowGtk*> windows_;
   std::map<std::string, GObjectPtr<WebKitWebContext>> contexts_;
   DownloadsGtk downloads_;  // after the contexts: disconnects from them first
+  std::unique_ptr<NetworkWatch> network_;
   std::vector<SignalConnection> theme_signals_;
   bool last_theme_dark_ = false;
 };

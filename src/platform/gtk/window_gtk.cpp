@@ -247,6 +247,7 @@ void WindowGtk::connect_signals() {
   signals_.push_back(connect(view_, "decide-policy", on_decide_policy, this));
   signals_.push_back(connect(view_, "create", on_create, this));
   signals_.push_back(connect(view_, "load-changed", on_load_changed, this));
+  signals_.push_back(connect(view_, "load-failed", on_load_failed, this));
   signals_.push_back(connect(view_, "web-process-terminated", on_web_process_terminated, this));
   signals_.push_back(connect(view_, "button-press-event", on_button, this));
   signals_.push_back(connect(view_, "button-release-event", on_button, this));
@@ -369,6 +370,14 @@ void WindowGtk::evaluate(const std::string& script,
       callback);
 }
 
+void WindowGtk::show_builtin_page(const std::string& html, const std::string& url) {
+  if (!view_) return;
+  builtin_load_ = BuiltinLoad::Pending;
+  // No base address: the document is about:blank, so it is no site's (a base
+  // of `url` would give it that site's origin). `url` keeps its history entry.
+  webkit_web_view_load_alternate_html(view_, html.c_str(), url.c_str(), nullptr);
+}
+
 void WindowGtk::go_back() {
   if (view_) webkit_web_view_go_back(view_);
 }
@@ -448,12 +457,45 @@ GtkWidget* WindowGtk::on_create(WebKitWebView*, WebKitNavigationAction* action, 
 
 void WindowGtk::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WindowGtk*>(data);
+  // Shown from load-failed, the shell's page loads after the failed load's own
+  // FINISHED: it is over once a commit has been followed by a finish.
+  switch (self->builtin_load_) {
+    case BuiltinLoad::None: break;
+    case BuiltinLoad::Pending:
+      if (event == WEBKIT_LOAD_COMMITTED) self->builtin_load_ = BuiltinLoad::Committed;
+      return;
+    case BuiltinLoad::Committed:
+      if (event == WEBKIT_LOAD_FINISHED) self->builtin_load_ = BuiltinLoad::None;
+      return;
+  }
   const char* uri = webkit_web_view_get_uri(view);
   if (event == WEBKIT_LOAD_COMMITTED) {
     self->events_.on_load(platform::LoadEvent::Committed, uri ? uri : "");
   } else if (event == WEBKIT_LOAD_FINISHED) {
     self->events_.on_load(platform::LoadEvent::Finished, uri ? uri : "");
   }
+}
+
+gboolean WindowGtk::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                   gpointer data) {
+  auto* self = static_cast<WindowGtk*>(data);
+  if (self->builtin_load_ != BuiltinLoad::None) {
+    self->builtin_load_ = BuiltinLoad::None;
+    return FALSE;
+  }
+  platform::LoadFailure failure = platform::LoadFailure::Network;
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    failure = platform::LoadFailure::Cancelled;
+  } else if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
+             error->domain == WEBKIT_DOWNLOAD_ERROR ||
+             g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) ||
+             g_error_matches(error, WEBKIT_NETWORK_ERROR,
+                             WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST)) {
+    failure = platform::LoadFailure::Other;
+  }
+  // Everything else (GIO, resolver, TLS, transport errors) is the network's.
+  return self->events_.on_load_failed(uri ? uri : "", failure) ? TRUE : FALSE;
 }
 
 void WindowGtk::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,

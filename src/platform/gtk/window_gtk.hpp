@@ -51,6 +51,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
                 std::function<void(std::optional<std::string>)> done) override;
   void go_back() override;
   void go_forward() override;
+  void show_builtin_page(const std::string& html, const std::string& url) override;
 
   // Signal handlers.
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -60,6 +61,8 @@ class WindowGtk final : public platform::Window, private platform::WebView {
                                    gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                 gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
   static gboolean on_button(GtkWidget*, GdkEventButton*, gpointer self);
@@ -76,6 +79,9 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   GObjectPtr<WebKitUserContentManager> content_manager_;
   std::vector<SignalConnection> signals_;
   unsigned side_buttons_ = 0;  // DOM mask bits of the side buttons held down
+  // The shell's own page is loading: its load events are not the site's.
+  enum class BuiltinLoad { None, Pending, Committed };
+  BuiltinLoad builtin_load_ = BuiltinLoad::None;
   // Counts presses of keys and buttons: which user action a gesture came from.
   unsigned long user_action_ = 1;
 

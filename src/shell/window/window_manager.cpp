@@ -6,7 +6,9 @@
 #include "base/log.hpp"
 #include "base/url.hpp"
 #include "context/local_content.hpp"
+#include "shell/window/builtin_page.hpp"
 #include "shell/window/downloads.hpp"
+#include "shell/window/recovery.hpp"
 #include "shell/window/script_queue.hpp"
 #include "shell/window/side_buttons.hpp"
 #include "shell/window/window_rules.hpp"
@@ -122,7 +124,26 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   }
 
   void on_load(platform::LoadEvent event, const std::string&) override {
-    if (event == platform::LoadEvent::Committed) scripts_.on_commit();
+    if (event != platform::LoadEvent::Committed) return;
+    // A page of the site is back: whatever was pending for a failed one is over.
+    showing_builtin_ = false;
+    offline_attempts_ = 0;
+    ++generation_;
+    scripts_.on_commit();
+  }
+
+  bool on_load_failed(const std::string& url, platform::LoadFailure failure) override {
+    if (failure != platform::LoadFailure::Network || !native_) return false;
+    failed_url_ = url;
+    const auto delay = offline_retry_delay(++offline_attempts_);
+    log::info("Cannot load " + url + "; trying again in " + std::to_string(delay.count()) + " ms");
+    show_builtin(BuiltinPage::Offline, url);
+    later(delay, [](ManagedWindow& window) { window.retry_offline(); });
+    return true;
+  }
+
+  void on_network_available() override {
+    if (showing_builtin_ && offline_attempts_ > 0) retry_offline();
   }
 
   void on_web_process_terminated() override {
@@ -130,9 +151,25 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
       log::warning("Content process of window `" + label_ + "` ended; no web view to reload");
       return;
     }
-    log::warning("Content process of window `" + label_ + "` ended; reloading " +
-                 native_->web_view().current_url());
-    native_->web_view().reload();
+    // The shell's own page lost its process: the reload it waits for still comes.
+    if (showing_builtin_) return;
+    const std::string url = native_->web_view().current_url();
+    const auto decision = crashes_.on_crash(CrashBackoff::Clock::now());
+    log::warning("Content process of window `" + label_ + "` ended; reloading " + url + " in " +
+                 std::to_string(decision.delay.count()) + " ms");
+    if (decision.delay.count() == 0) {
+      reload();
+      return;
+    }
+    if (decision.show_page) show_builtin(BuiltinPage::Crashed, url);
+    later(decision.delay, [url](ManagedWindow& window) {
+      if (window.showing_builtin_) {
+        window.native_->web_view().load(url);
+        window.crashes_.on_reloaded(CrashBackoff::Clock::now());
+      } else {
+        window.reload();
+      }
+    });
   }
 
   void on_file_drag(const platform::FileDrag& drag) override {
@@ -190,6 +227,35 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   std::unique_ptr<platform::Window> native_;
   std::shared_ptr<WebViewHandle> handle_;
   unsigned long last_external_action_ = 0;  // the user action that last opened a program
+
+  // Recovery of a page that could not be shown.
+  void show_builtin(BuiltinPage page, const std::string& url) {
+    showing_builtin_ = true;
+    native_->web_view().show_builtin_page(
+        builtin_page_html(page, url, korean_locale_from_environment()), url);
+  }
+  void retry_offline() {
+    ++generation_;  // a retry by hand replaces the scheduled one
+    if (native_) native_->web_view().load(failed_url_);
+  }
+  void reload() {
+    crashes_.on_reloaded(CrashBackoff::Clock::now());
+    native_->web_view().reload();
+  }
+  // Runs `task` after `delay` unless a page commits or another task is planned first.
+  void later(Milliseconds delay, std::function<void(ManagedWindow&)> task) {
+    std::weak_ptr<ManagedWindow> weak = weak_from_this();
+    owner_.app_.post_delayed(delay, [weak, generation = ++generation_, task = std::move(task)] {
+      auto window = weak.lock();
+      if (window && window->native_ && window->generation_ == generation) task(*window);
+    });
+  }
+
+  bool showing_builtin_ = false;
+  std::string failed_url_;
+  unsigned offline_attempts_ = 0;
+  CrashBackoff crashes_;
+  std::uint64_t generation_ = 0;
 };
 
 WindowManager::WindowManager(platform::App& app, const AppContext& context, PageBridge& bridge,

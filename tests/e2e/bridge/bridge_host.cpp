@@ -108,6 +108,8 @@ class HostWindow final : public platform::WindowEvents {
     return {};
   }
   void on_load(platform::LoadEvent, const std::string&) override {}
+  bool on_load_failed(const std::string&, platform::LoadFailure) override { return false; }
+  void on_network_available() override {}
   void on_web_process_terminated() override {}
   void on_file_drag(const platform::FileDrag&) override {}
   bool on_side_button(const platform::SideButtonEvent&) override { return false; }

@@ -33,10 +33,14 @@ class FakeWindow final : public platform::Window, public platform::WebView {
   }
   void go_back() override { ++backs; }
   void go_forward() override { ++forwards; }
+  void show_builtin_page(const std::string& html, const std::string& url) override {
+    builtin_pages.emplace_back(url, html);
+  }
 
   platform::WindowEvents& events;
   bool destroyed = false;
   std::vector<std::string> loads, evaluated;
+  std::vector<std::pair<std::string, std::string>> builtin_pages;  // (url, html)
   int reloads = 0, backs = 0, forwards = 0;
 };
 
@@ -65,6 +69,16 @@ class FakeApp final : public platform::App {
   void exit(int code) override { exit_code = code; }
   void post(std::function<void()> task) override { tasks.push_back(std::move(task)); }
   void open_external(const std::string& url) override { opened_externally.push_back(url); }
+  void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override {
+    delayed.emplace_back(delay, std::move(task));
+  }
+  // Runs the oldest delayed task as if its time had come; returns its delay.
+  std::chrono::milliseconds run_delayed() {
+    auto [delay, task] = std::move(delayed.front());
+    delayed.pop_front();
+    task();
+    return delay;
+  }
   // Runs posted tasks as the event loop would.
   void drain() {
     while (!tasks.empty()) {
@@ -80,6 +94,7 @@ class FakeApp final : public platform::App {
   std::vector<platform::WindowSetup> setups;
   std::vector<FakeWindow*> windows;
   std::vector<std::string> opened_externally;
+  std::deque<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
   std::deque<std::function<void()>> tasks;
   std::optional<int> exit_code;
   platform::AppEvents* running = nullptr;

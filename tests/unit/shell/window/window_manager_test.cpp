@@ -143,6 +143,64 @@ TEST_F(WindowManagerTest, OtherProgramsOpenOncePerUserActionAndNeverForAScript) 
                                       "tel:+821012345678"}));
 }
 
+TEST_F(WindowManagerTest, NetworkFailureShowsTheOfflinePageAndRetries) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  testing::FakeWindow& window = *app_.windows[0];
+  const std::string url = "https://app.velmar.kr/";
+  window.loads.clear();
+
+  // Cancelled and other failures are left alone.
+  EXPECT_FALSE(window.events.on_load_failed(url, platform::LoadFailure::Cancelled));
+  EXPECT_FALSE(window.events.on_load_failed(url, platform::LoadFailure::Other));
+  EXPECT_TRUE(window.builtin_pages.empty());
+
+  ASSERT_TRUE(window.events.on_load_failed(url, platform::LoadFailure::Network));
+  ASSERT_EQ(window.builtin_pages.size(), 1u);
+  EXPECT_EQ(window.builtin_pages[0].first, url);
+  EXPECT_EQ(app_.run_delayed().count(), 1000);
+  EXPECT_EQ(window.loads, std::vector<std::string>{url});
+
+  window.events.on_load_failed(url, platform::LoadFailure::Network);
+  // Connectivity comes back before the timer: retried at once, the timer then does nothing.
+  window.events.on_network_available();
+  EXPECT_EQ(window.loads.size(), 2u);
+  EXPECT_EQ(app_.run_delayed().count(), 2000);
+  EXPECT_EQ(window.loads.size(), 2u);
+
+  // The page loads: nothing is pending any more, and a later failure starts over.
+  window.events.on_load(platform::LoadEvent::Committed, url);
+  window.events.on_network_available();
+  EXPECT_EQ(window.loads.size(), 2u);
+  window.events.on_load_failed(url, platform::LoadFailure::Network);
+  EXPECT_EQ(app_.run_delayed().count(), 1000);
+}
+
+TEST_F(WindowManagerTest, CrashLoopsBackOffAndShowTheCrashPage) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  testing::FakeWindow& window = *app_.windows[0];
+  const std::string url = "https://app.velmar.kr/page";
+  window.loads.push_back(url);
+  window.events.on_web_process_terminated();
+  EXPECT_EQ(window.reloads, 1);  // at once
+  EXPECT_TRUE(app_.delayed.empty());
+
+  window.events.on_web_process_terminated();
+  EXPECT_EQ(app_.run_delayed().count(), 500);
+  EXPECT_EQ(window.reloads, 2);
+  window.events.on_web_process_terminated();
+  EXPECT_EQ(app_.run_delayed().count(), 1000);
+  EXPECT_TRUE(window.builtin_pages.empty());
+
+  window.events.on_web_process_terminated();
+  ASSERT_EQ(window.builtin_pages.size(), 1u);
+  // The crash page's own process ending changes nothing.
+  window.events.on_web_process_terminated();
+  EXPECT_EQ(window.builtin_pages.size(), 1u);
+  EXPECT_EQ(app_.delayed.size(), 1u);
+  EXPECT_EQ(app_.run_delayed().count(), 2000);
+  EXPECT_EQ(window.loads.back(), url);  // the crashed page comes back
+}
+
 TEST_F(WindowManagerTest, DownloadsGoToTheDownloadsFolderElseTheCurrentFolder) {
   const auto folder = std::filesystem::temp_directory_path() / "velmar-wm-downloads";
   std::filesystem::remove_all(folder);

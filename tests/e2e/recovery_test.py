@@ -1,0 +1,71 @@
+"""A page that cannot be shown in the real shell: the offline page while the
+hosted server is unreachable, retried until it is back, and the back-off after
+content-process crashes in a row, with the crash page while it waits."""
+
+import os
+import re
+import signal
+import subprocess
+import time
+import unittest
+
+import harness
+from harness import ShellTestCase, ORIGIN, geometry, report_script, wait_until
+
+BUILTIN_BACKGROUND = "FBFAF4"  # the built-in pages' ground, the icon's off-white
+
+
+class RecoveryTest(ShellTestCase):
+    def pixel(self, window):
+        """The colour of a point of the web view well away from any text."""
+        x, y, _, _ = geometry(self.display, window)
+        text = self.x("import", "-window", "root", "-crop", f"1x1+{x + 20}+{y + 200}",
+                      "-depth", "8", "txt:-")
+        found = re.search(r"#([0-9A-Fa-f]{6})\b", text.splitlines()[-1])
+        return found.group(1).upper() if found else ""
+
+    def test_offline_start_shows_the_offline_page_and_retries_until_the_server_is_back(self):
+        type(self).server.stop()
+        shell = self.start_shell()
+        window = shell.window_id(self.display)
+        wait_until(lambda: self.pixel(window) == BUILTIN_BACKGROUND, 15, 0.2, "the offline page")
+        time.sleep(2.0)
+        self.assertIsNone(shell.process.poll())
+
+        type(self).server = harness.PageServer()
+        self.server.page("/", "<!doctype html><title>hosted</title><body style='background:#fff'><script>"
+                         + report_script("loaded", "location.href") + "</script>")
+        # Retries come at growing intervals (1 s, 2 s, 4 s, 8 s…) and load the address that failed.
+        self.assertEqual(self.server.report("loaded", timeout=20), ORIGIN + "/")
+        wait_until(lambda: self.pixel(window) == "FFFFFF", 10, 0.2, "the hosted page")
+
+    def test_crash_loops_back_off_and_show_the_crash_page(self):
+        self.server.page("/", "<!doctype html><title>hosted</title><body style='background:#fff'><script>"
+                         + report_script("loaded", "1") + "</script>")
+        shell = self.start_shell()
+        window = shell.window_id(self.display)
+        waits, crash_page_seen = [], []
+        for kill in range(1, 7):
+            self.server.report("loaded", count=kill, timeout=20)
+            for pid in wait_until(lambda: shell.children("WebKitWebProces"), what="the web process"):
+                os.kill(pid, signal.SIGKILL)
+            killed = time.monotonic()
+            seen = False
+            while len(self.server.reports_named("loaded")) <= kill:
+                self.assertLess(time.monotonic() - killed, 20, "the page did not come back")
+                seen = seen or self.pixel(window) == BUILTIN_BACKGROUND
+            waits.append(time.monotonic() - killed)
+            crash_page_seen.append(seen)
+        # At once, then 0.5 s, 1 s, 2 s, 4 s, 8 s before each reload (each plus
+        # the time a new content process takes to load the page), and from the
+        # fourth crash in a row the crash page stands in while waiting.
+        self.assertEqual(crash_page_seen[:3], [False] * 3, waits)
+        self.assertTrue(crash_page_seen[5], waits)
+        self.assertGreater(waits[5], 8.0)
+        self.assertGreater(waits[5], waits[0] + 4.0)
+        wait_until(lambda: self.pixel(window) == "FFFFFF", 10, 0.2, "the hosted page back")
+        self.assertIsNone(shell.process.poll())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
