@@ -45,7 +45,7 @@ TEST(CrashBackoff, RepeatedCrashesWaitLongerAndShowThePageUntilTheyStop) {
 }
 
 TEST(BuiltinPage, AddressIsEscapedAndOnlyAWebAddressIsALink) {
-  const std::string hostile = "http://127.0.0.1:1/a\"><script>alert(1)</script>?q='x'&y";
+  const std::string hostile = "http://127.0.0.1:1/a\"><script>alert(1)</script>/'x'&y";
   const std::string html = builtin_page_html(BuiltinPage::Offline, hostile, true);
   EXPECT_EQ(html.find("<script>"), std::string::npos);
   EXPECT_EQ(html.find("\"><"), std::string::npos);
