@@ -9,6 +9,9 @@ namespace velmar {
 
 bool is_label_char(char32_t c) {
   if (c == '-' || c == '/' || c == ':' || c == '_') return true;
+  // The ASCII answer without ICU: labels are nearly always ASCII, and ICU's
+  // property tables would otherwise be paged in at every start.
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
   const auto cp = static_cast<UChar32>(c);
   if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
   // Not u_isalnum: it leaves out letter and other numbers and some alphabetics.

@@ -74,12 +74,22 @@ void append(std::string& out, char32_t c) {
   }
 }
 
+namespace {
+
+// ASCII's White_Space characters are tab to carriage return and space.
+bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+}  // namespace
+
 std::string trim_white_space(std::string_view text) {
   std::size_t begin = text.size(), end = 0;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t start = i;
     const auto c = next(text, i);
-    if (c && u_isUWhiteSpace(static_cast<UChar32>(*c))) continue;
+    if (c && is_white_space(*c)) continue;
     begin = std::min(begin, start);
     end = i;
   }

@@ -156,7 +156,12 @@ void WindowGtk::apply_window_settings() {
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_title(window, spec.title.c_str());
 
-  if (setup_.icon) set_window_icons(window, *setup_.icon);
+  if (setup_.icon) {
+    set_window_icons(window, *setup_.icon);
+    // The window's pixbufs now hold its icon; a second megabyte of pixels
+    // would only sit here.
+    setup_.icon.reset();
+  }
 
   double width = setup_.width, height = setup_.height;
   if (spec.preventOverflow) {

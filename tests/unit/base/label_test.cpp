@@ -2,8 +2,11 @@
 #include "base/label.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <string>
+
+#include "base/utf8.hpp"
 
 namespace velmar {
 namespace {
@@ -44,6 +47,28 @@ TEST(IsLabelChar, AlphabeticNumbersAndFourMarks) {
     SCOPED_TRACE(row.why);
     EXPECT_EQ(is_label_char(row.c), row.allowed) << "U+" << std::hex << std::uint32_t{row.c};
   }
+}
+
+// ASCII is answered without ICU; the answer must still be ICU's.
+TEST(IsLabelChar, AsciiAgreesWithUnicodeProperties) {
+  for (char32_t c = 0; c < 0x80; ++c) {
+    const auto cp = static_cast<UChar32>(c);
+    const auto type = u_charType(cp);
+    const bool expected = u_hasBinaryProperty(cp, UCHAR_ALPHABETIC) ||
+                          type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER ||
+                          type == U_OTHER_NUMBER || c == '-' || c == '/' || c == ':' || c == '_';
+    EXPECT_EQ(is_label_char(c), expected) << "U+" << std::hex << std::uint32_t{c};
+  }
+}
+
+TEST(TrimWhiteSpace, AsciiAgreesWithUnicodeWhiteSpace) {
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string side(1, static_cast<char>(c));
+    const std::string text = side + "x" + side;
+    EXPECT_EQ(utf8::trim_white_space(text), u_isUWhiteSpace(c) ? "x" : text)
+        << "U+" << std::hex << c;
+  }
+  EXPECT_EQ(utf8::trim_white_space("\u3000Quit velmar\u00A0\u0085"), "Quit velmar");
 }
 
 TEST(IsValidLabel, EveryCodePointMustPass) {
