@@ -127,11 +127,17 @@ def launch(display, server, name, command, extra_env, probe):
            "XDG_CACHE_HOME": os.path.join(home, ".cache"), "XDG_RUNTIME_DIR": home,
            "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11", "LANG": "C.UTF-8", **extra_env}
     server.reports.clear()
+    errors = open(os.path.join(home, "stderr.log"), "w+")
     process = subprocess.Popen([probe, COLOUR, *command(home)], env=env, cwd=home,
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+                               stderr=errors, text=True, start_new_session=True)
     try:
-        start = int(process.stdout.readline().split()[1])
+        first = process.stdout.readline().split()
+        if len(first) != 2 or first[0] != "start":
+            process.wait(30)
+            errors.seek(0)
+            raise RuntimeError(f"{name}: the probe did not start it: {errors.read()[-500:]}")
+        start = int(first[1])
         pid = int(process.stdout.readline().split()[1])
         loaded_ms = server.report("load", timeout=60)
         # The load report can come before the paint: memory waits for both.
@@ -148,6 +154,7 @@ def launch(display, server, name, command, extra_env, probe):
             pass
         process.wait(30)
         process.stdout.close()
+        errors.close()
         shutil.rmtree(home, ignore_errors=True)
     return {"load_ms": loaded_ms - start / 1e6, "paint_ms": (paint - start) / 1e6,
             "rss_mib": total["rss"] / 1024, "pss_mib": total["pss"] / 1024,
@@ -248,6 +255,7 @@ def main():
     plan = columns(build, options.rendering)
     names = [name for name, _, _ in plan]
     runs = {name: [] for name in names}
+    failures = []
     xvfb = Xvfb()
     server = PageServer()
     server.page("/", PAGE)
@@ -258,7 +266,15 @@ def main():
             # Rotate the order each round: no column always goes first.
             shift = round_index % len(plan)
             for name, command, extra_env in plan[shift:] + plan[:shift]:
-                result = launch(xvfb.display, server, name, command, extra_env, probe)
+                # A launch that fails (a busy machine can starve one) is tried
+                # once more; a second failure ends the run.
+                try:
+                    result = launch(xvfb.display, server, name, command, extra_env, probe)
+                except (RuntimeError, AssertionError) as failure:
+                    print(f"round {round_index + 1} {name}: {failure}; trying again", flush=True)
+                    failures.append(str(failure))
+                    time.sleep(2)
+                    result = launch(xvfb.display, server, name, command, extra_env, probe)
                 runs[name].append(result)
                 print(f"round {round_index + 1} {name}: load {result['load_ms']:.0f} ms, paint "
                       f"{result['paint_ms']:.0f} ms, RSS {result['rss_mib']:.0f} MiB, "
@@ -269,7 +285,7 @@ def main():
         xvfb.stop()
     cpu_after = cpu_times()
     total, idle = cpu_after[0] - cpu_before[0], cpu_after[1] - cpu_before[1]
-    machine = {"cores": os.cpu_count(), "launches": options.launches,
+    machine = {"cores": os.cpu_count(), "launches": options.launches, "failed_launches": failures,
                "load_before": load_before, "load_after": os.getloadavg(),
                "cpu_busy_percent": 100 * (1 - idle / total) if total else 0,
                "gpu_render_node": any(n.startswith("renderD") for n in
