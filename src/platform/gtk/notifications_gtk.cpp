@@ -1,5 +1,6 @@
 #include "platform/gtk/notifications_gtk.hpp"
 
+#include <map>
 #include <string>
 
 #include "base/log.hpp"
@@ -10,6 +11,7 @@ namespace velmar::gtk {
 namespace {
 
 using Origins = std::vector<std::string>;
+constexpr const char* kIdentityKey = "velmar-notification-identity";
 
 void on_initialize_permissions(WebKitWebContext* context, gpointer data) {
   GList* allowed = nullptr;
@@ -30,23 +32,153 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   return TRUE;
 }
 
-void on_notification_clicked(WebKitNotification*, gpointer window) {
-  // As a click on any application's notification: unminimize, raise, focus.
-  gtk_window_present(GTK_WINDOW(window));
-}
-
-gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer window) {
-  GError* raw_error = nullptr;
-  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-  GErrorPtr error(raw_error);
-  if (!bus) {
-    // Nowhere to show it; the page carries on as if the user ignored it.
-    log::debug("notification dropped, no session bus: " + error_text(error.get()));
-    return TRUE;
+// Delivers notifications to the desktop's notification service itself rather
+// than through WebKit's handler, which drops a notification that comes before
+// its bus proxy is ready (the first of a run, often) and names the sender by a
+// hash instead of the launcher entry. One per process, on the main thread.
+class NotificationCenter {
+ public:
+  static NotificationCenter& instance() {
+    static NotificationCenter center;
+    return center;
   }
-  g_signal_connect_object(notification, "clicked", G_CALLBACK(on_notification_clicked), window,
-                          G_CONNECT_DEFAULT);
-  return FALSE;  // WebKit's own handler sends it to the desktop
+
+  void show(WebKitNotification* notification, GtkWindow* window,
+            const platform::AppIdentity& identity) {
+    GDBusConnection* bus = connection();
+    if (!bus) return;
+    g_signal_connect_object(notification, "clicked", G_CALLBACK(on_clicked), window,
+                            G_CONNECT_DEFAULT);
+    g_signal_connect(notification, "closed", G_CALLBACK(on_withdrawn), this);
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    // "default" is a click on the notification itself.
+    g_variant_builder_add(&actions, "s", "default");
+    g_variant_builder_add(&actions, "s", "");
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    // Desktops file the notification under this launcher entry (name, icon, settings).
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                          g_variant_new_string(identity.identifier.c_str()));
+    pending_[notification] = false;
+    const char* body = webkit_notification_get_body(notification);
+    g_dbus_connection_call(
+        bus, kService, kPath, kInterface, "Notify",
+        g_variant_new("(susssasa{sv}i)", identity.name.c_str(), 0u, identity.identifier.c_str(),
+                      webkit_notification_get_title(notification), body ? body : "", &actions,
+                      &hints, -1),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_notified,
+        g_object_ref(notification));
+  }
+
+ private:
+  static constexpr const char* kService = "org.freedesktop.Notifications";
+  static constexpr const char* kPath = "/org/freedesktop/Notifications";
+  static constexpr const char* kInterface = "org.freedesktop.Notifications";
+
+  // The session bus, connected on first use; null (and logged) without one.
+  GDBusConnection* connection() {
+    if (bus_) return bus_.get();
+    GError* raw_error = nullptr;
+    bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+    GErrorPtr error(raw_error);
+    if (!bus_) {
+      log::debug("notification dropped, no session bus: " + error_text(error.get()));
+      return nullptr;
+    }
+    g_dbus_connection_signal_subscribe(bus_.get(), kService, kInterface, "ActionInvoked", kPath,
+                                       nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_action, this, nullptr);
+    g_dbus_connection_signal_subscribe(bus_.get(), kService, kInterface, "NotificationClosed",
+                                       kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_dismissed, this,
+                                       nullptr);
+    return bus_.get();
+  }
+
+  static void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
+    GObjectPtr<WebKitNotification> notification(static_cast<WebKitNotification*>(data));
+    GError* raw_error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error);
+    GErrorPtr error(raw_error);
+    if (!reply) {
+      instance().pending_.erase(notification.get());
+      log::debug("notification dropped by the notification service: " +
+                 error_text(error.get()));
+      return;
+    }
+    guint32 id = 0;
+    g_variant_get(reply, "(u)", &id);
+    g_variant_unref(reply);
+    auto& center = instance();
+    const bool withdrawn = center.pending_[notification.get()];
+    center.pending_.erase(notification.get());
+    if (withdrawn) {
+      center.close(id);  // the page closed it before the service answered
+      return;
+    }
+    center.shown_[id] = std::move(notification);
+  }
+
+  // The page closed it, or a newer one with its tag replaced it.
+  static void on_withdrawn(WebKitNotification* notification, gpointer data) {
+    auto& center = *static_cast<NotificationCenter*>(data);
+    for (auto it = center.shown_.begin(); it != center.shown_.end(); ++it) {
+      if (it->second.get() != notification) continue;
+      const guint32 id = it->first;
+      center.shown_.erase(it);
+      center.close(id);
+      return;
+    }
+    if (auto waiting = center.pending_.find(notification); waiting != center.pending_.end()) {
+      waiting->second = true;  // closed before the service answered
+    }
+  }
+
+  static void on_action(GDBusConnection*, const char*, const char*, const char*, const char*,
+                        GVariant* parameters, gpointer data) {
+    guint32 id = 0;
+    const char* action = nullptr;
+    g_variant_get(parameters, "(u&s)", &id, &action);
+    auto& center = *static_cast<NotificationCenter*>(data);
+    auto it = center.shown_.find(id);
+    if (it == center.shown_.end() || g_strcmp0(action, "default") != 0) return;
+    webkit_notification_clicked(it->second.get());
+  }
+
+  static void on_dismissed(GDBusConnection*, const char*, const char*, const char*, const char*,
+                           GVariant* parameters, gpointer data) {
+    guint32 id = 0, reason = 0;
+    g_variant_get(parameters, "(uu)", &id, &reason);
+    auto& center = *static_cast<NotificationCenter*>(data);
+    auto it = center.shown_.find(id);
+    if (it == center.shown_.end()) return;
+    GObjectPtr<WebKitNotification> notification = std::move(it->second);
+    center.shown_.erase(it);
+    webkit_notification_close(notification.get());  // the page's `close` event
+  }
+
+  static void on_clicked(WebKitNotification*, gpointer window) {
+    // As a click on any application's notification: unminimize, raise, focus.
+    gtk_window_present(GTK_WINDOW(window));
+  }
+
+  void close(guint32 id) {
+    g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "CloseNotification",
+                           g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                           nullptr, nullptr);
+  }
+
+  GObjectPtr<GDBusConnection> bus_;
+  std::map<guint32, GObjectPtr<WebKitNotification>> shown_;
+  // Sent, the service's id not known yet; true once the page closed it.
+  std::map<WebKitNotification*, bool> pending_;
+};
+
+gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification,
+                              gpointer window) {
+  const auto* identity =
+      static_cast<const platform::AppIdentity*>(g_object_get_data(G_OBJECT(view), kIdentityKey));
+  if (identity) NotificationCenter::instance().show(notification, GTK_WINDOW(window), *identity);
+  return TRUE;
 }
 
 }  // namespace
@@ -64,7 +196,9 @@ WebKitUserScript* notification_permission_script() {
                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
 }
 
-void watch_notifications(WebKitWebView* view, GtkWindow* window) {
+void watch_notifications(WebKitWebView* view, GtkWindow* window,
+                         const platform::AppIdentity& identity) {
+  g_object_set_data(G_OBJECT(view), kIdentityKey, const_cast<platform::AppIdentity*>(&identity));
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect_object(view, "show-notification", G_CALLBACK(on_show_notification), window,
                           G_CONNECT_DEFAULT);

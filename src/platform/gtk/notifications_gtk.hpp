@@ -1,6 +1,5 @@
-// Web notifications on GTK: which origins may notify, and what a click on a
-// desktop notification does. WebKit itself shows them through the desktop's
-// notification service on the session bus.
+// Web notifications on GTK: which origins may notify, their delivery to the
+// desktop's notification service on the session bus, and what a click there does.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -8,6 +7,8 @@
 
 #include <string>
 #include <vector>
+
+#include "platform/platform.hpp"
 
 namespace velmar::gtk {
 
@@ -19,8 +20,10 @@ void grant_notifications(WebKitWebContext* context, const std::vector<std::strin
 // gesture; to be placed in every frame at document start.
 WebKitUserScript* notification_permission_script();
 
-// Answers the web view's permission requests for notifications and brings
-// `window` forward when the user clicks one of its notifications.
-void watch_notifications(WebKitWebView* view, GtkWindow* window);
+// Answers the web view's permission requests for notifications, shows its
+// notifications on the desktop under `identity` (which must outlive the view),
+// and brings `window` forward when the user clicks one of them.
+void watch_notifications(WebKitWebView* view, GtkWindow* window,
+                         const platform::AppIdentity& identity);
 
 }  // namespace velmar::gtk

@@ -135,7 +135,7 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
 
   apply_window_settings();
   connect_signals();
-  watch_notifications(view_, GTK_WINDOW(window_));
+  watch_notifications(view_, GTK_WINDOW(window_), app_.identity());
   app_.register_window(this);
 
   if (spec.visible) {

@@ -237,7 +237,7 @@ class MenuTest(ShellTestCase):
     def test_full_screen_zoom_and_minimize(self):
         self.open_shell()
         self.focus_field()
-        screen = (1600, 1000 - self.bar_height)
+        screen = (1600, 1000)  # the menu bar is hidden in full screen
         normal = [1280, 820 - self.bar_height]
         last_size = lambda: self.server.reports_named("size")[-1:]  # noqa: E731
         self.x("xdotool", "key", "F11")
@@ -246,11 +246,14 @@ class MenuTest(ShellTestCase):
         self.x("xdotool", "key", "F11")
         wait_until(lambda: "FULLSCREEN" not in self.wm_state(), 10, what="full screen to end")
         wait_until(lambda: last_size() == [normal], 10, what="the page's size to return")
-        # View > Toggle Full Screen does the same from the menu.
+        wait_until(lambda: len(self.titles()) == 6, 10, what="the menu bar to come back")
+        # View > Toggle Full Screen does the same from the menu; the bar is hidden
+        # while the window is full screen, so the key ends it.
         self.choose(3, "Return")
         wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in self.wm_state(), 10, what="full screen")
-        self.choose(3, "Return")
+        self.x("xdotool", "key", "F11")
         wait_until(lambda: "FULLSCREEN" not in self.wm_state(), 10, what="full screen to end")
+        wait_until(lambda: len(self.titles()) == 6, 10, what="the menu bar to come back")
         # Window > Zoom maximizes and restores.
         self.choose(4, "Down", "Return")
         wait_until(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" in self.wm_state(), 10, what="zoom")

@@ -21,13 +21,16 @@ OTHER_ORIGIN = f"http://localhost:{PORT}"
 # The test drives the page by serving /step/1, /step/2 … as scripts it runs in order.
 HOSTED_PAGE = """<!doctype html><title>notify</title><body><script>
 const report = (name, value) => fetch('/report/' + name, {method: 'POST', body: JSON.stringify(value)});
-let step = 1;
-setInterval(async () => {
-  const response = await fetch('/step/' + step);
-  if (!response.ok) return;
-  step += 1;
-  try { (0, eval)(await response.text()); } catch (error) { report('step-error', String(error)); }
-}, 100);
+(async () => {
+  for (let step = 1; ; ) {
+    const response = await fetch('/step/' + step);
+    if (response.ok) {
+      step += 1;
+      try { (0, eval)(await response.text()); } catch (error) { report('step-error', String(error)); }
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+})();
 report('permission', Notification.permission);
 Notification.requestPermission().then((answer) => report('request', answer));
 window.show = (title, options) => {
@@ -36,9 +39,11 @@ window.show = (title, options) => {
   shown.onclick = () => report('clicked', title);
   return shown;
 };
-const frame = document.createElement('iframe');
-frame.src = '""" + OTHER_ORIGIN + """/frame';
-document.body.appendChild(frame);
+window.addFrame = () => {
+  const frame = document.createElement('iframe');
+  frame.src = '""" + OTHER_ORIGIN + """/frame';
+  document.body.appendChild(frame);
+};
 __DESKHOST_INTERNALS__.invoke('plugin:app|version').catch((text) => report('invoke', text));
 </script>"""
 
@@ -146,6 +151,7 @@ class NotificationTest(ShellTestCase):
         self.start_with_bus()
         self.assertEqual(self.server.report("permission"), "granted")
         self.assertEqual(self.server.report("request"), "granted")
+        self.run_in_page("addFrame()")
         self.assertNotEqual(self.server.report("frame-permission"), "granted")
         self.assertEqual(self.server.report("frame-request"), "denied")
         self.assertTrue(self.server.report("frame-error"))
@@ -159,6 +165,8 @@ class NotificationTest(ShellTestCase):
         self.run_in_page("show('First', {body: 'one', tag: 'chat'})")
         first = service.notified("First")
         self.assertEqual((first["app"], first["body"]), ("velmar", "one"))
+        # Desktops list it under the launcher entry.
+        self.assertEqual(first["desktop-entry"], "kr.velmar.desktop")
         self.assertIn("default", first["actions"])
 
         # The same tag replaces the earlier notification.
@@ -186,11 +194,14 @@ class NotificationTest(ShellTestCase):
 
     def test_without_a_session_bus_the_page_keeps_working(self):
         missing = tempfile.mkdtemp(prefix="velmar-nobus-")
-        shell = self.start_shell(env={"DBUS_SESSION_BUS_ADDRESS": f"unix:path={missing}/none"})
+        shell = self.start_shell(env={"DBUS_SESSION_BUS_ADDRESS": f"unix:path={missing}/none",
+                                      "G_MESSAGES_DEBUG": "velmar"})
         self.assertEqual(self.server.report("permission"), "granted")
         self.run_in_page("show('Nobody listens', {body: 'x'})")
         self.assertEqual(self.server.report("invoke"),
                          "Command plugin:app|version not allowed by ACL")
+        wait_until(lambda: "notification dropped, no session bus" in shell.error_output(), 10,
+                   what="the debug line")
         self.assertIsNone(shell.process.poll())
 
     def run_in_page(self, script):
