@@ -34,10 +34,10 @@ bool has_gpu_render_node() {
 
 }  // namespace
 
-void choose_rendering_path(WebKitSettings* settings) {
+void choose_rendering_path(WebKitSettings* settings, bool automation) {
   // Checked once: the answer cannot change while the program runs.
   static const bool software = !user_chose_rendering() && !has_gpu_render_node();
-  if (!software) return;
+  if (!software || automation) return;
   log::debug("no GPU render node: web views paint on WebKit's software path");
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

@@ -113,7 +113,7 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_javascript_markup(settings, !spec.javascriptDisabled);
-  choose_rendering_path(settings);
+  choose_rendering_path(settings, setup_.automation);
   if (spec.backgroundColor) {
     const Color& c = *spec.backgroundColor;
     const GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
