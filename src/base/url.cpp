@@ -487,6 +487,8 @@ std::optional<Record> basic_parse(const std::string& in, const Record* base) {
   Record url;
   State state = State::kSchemeStart;
   std::string buffer;
+  std::uint32_t port_value = 0;  // the port state's digits so far
+  bool port_written = false;
   bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
 
   auto at = [&](std::ptrdiff_t i) -> int {
@@ -674,18 +676,19 @@ std::optional<Record> basic_parse(const std::string& in, const Record* base) {
 
       case State::kPort:
         if (is_digit(c)) {
-          buffer += static_cast<char>(c);
-          // Leading zeros are allowed, so compare the value, not the length.
-          if (std::stoul(buffer) > 65535) return std::nullopt;
+          // Leading zeros are allowed, so the value is kept, not the digits:
+          // any run of them stays linear.
+          port_value = port_value * 10 + static_cast<std::uint32_t>(c - '0');
+          if (port_value > 65535) return std::nullopt;
+          port_written = true;
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.special() && c == '\\')) {
-          if (!buffer.empty()) {
-            auto port = static_cast<std::uint16_t>(std::stoul(buffer));
+          if (port_written) {
+            const auto port = static_cast<std::uint16_t>(port_value);
             if (default_port(url.scheme) == port) {
               url.port.reset();
             } else {
               url.port = port;
             }
-            buffer.clear();
           }
           state = State::kPathStart;
           --p;

@@ -139,6 +139,20 @@ TEST(UrlParse, DefaultPortIsDroppedAndKnownPerScheme) {
   }
 }
 
+TEST(UrlParse, PortWithAnyRunOfLeadingZeros) {
+  // A page chooses the addresses it navigates to: a long run of zeros must
+  // neither overflow nor be re-read digit by digit.
+  const std::string zeros(200'000, '0');
+  const auto port = Url::parse("http://h:" + zeros + "8080/");
+  ASSERT_TRUE(port);
+  EXPECT_EQ(port->port, std::optional<std::uint16_t>(8080));
+  EXPECT_FALSE(Url::parse("http://h:" + zeros + "65536/"));
+  EXPECT_FALSE(Url::parse("http://h:" + std::string(40, '9') + "/"));
+  const auto dropped = Url::parse("http://h:" + zeros + "80/");
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(dropped->port, std::nullopt);
+}
+
 TEST(UrlParse, ReportsOpaquePaths) {
   const std::pair<const char*, bool> cases[] = {
       {"data:text/plain,x", true}, {"mailto:a@b", true},    {"custom:", true},
