@@ -156,9 +156,9 @@ class WindowEvents {
   virtual bool on_side_button(const SideButtonEvent& event) = 0;
   virtual void on_scheme_request(const std::string& scheme, HttpRequest request,
                                  Responder respond) = 0;
-  // A text posted to the `ipc` message channel; `frame_url` is the best known
-  // address of the posting frame.
-  virtual void on_script_message(const std::string& frame_url, std::string text) = 0;
+  // A value posted to the `ipc` message channel: its text, or nothing when it
+  // is not a string. `frame_url` is the best known address of the posting frame.
+  virtual void on_script_message(const std::string& frame_url, std::optional<std::string> text) = 0;
 };
 
 class WebView {

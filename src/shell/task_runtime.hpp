@@ -1,32 +1,69 @@
 // The background task runtime: a small thread pool for work that must stay
-// off the main thread (local content answers, commands).
+// off the main thread (local content answers, page input, commands).
 #pragma once
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
+#include "base/log.hpp"
+
 namespace velmar {
+namespace detail {
+
+// A task that throws is logged and dropped: an exception leaving a pool
+// thread would end the process.
+inline std::function<void()> contained(std::function<void()> task) {
+  return [task = std::move(task)] {
+    try {
+      task();
+    } catch (const std::exception& e) {
+      log::warning(std::string("background task failed: ") + e.what());
+    } catch (...) {
+      log::warning("background task failed");
+    }
+  };
+}
+
+}  // namespace detail
 
 class TaskRuntime {
  public:
+  // Tasks spawned through one Sequence run one at a time, in spawn order.
+  // Spawn from one thread at a time.
+  class Sequence {
+   public:
+    void spawn(std::function<void()> task) {
+      if (!strand_) {
+        auto* pool = runtime_.pool();
+        if (!pool) return;
+        strand_.emplace(boost::asio::make_strand(*pool));
+      }
+      boost::asio::post(*strand_, detail::contained(std::move(task)));
+    }
+
+   private:
+    friend class TaskRuntime;
+    explicit Sequence(TaskRuntime& runtime) : runtime_(runtime) {}
+    TaskRuntime& runtime_;
+    std::optional<boost::asio::strand<boost::asio::thread_pool::executor_type>> strand_;
+  };
+
   explicit TaskRuntime(std::size_t threads = 2) : threads_(threads) {}
   ~TaskRuntime() { join(); }
   TaskRuntime(const TaskRuntime&) = delete;
   TaskRuntime& operator=(const TaskRuntime&) = delete;
 
-  // The threads start with the first task: most runs never spawn one, and
-  // idle threads still cost their stacks and allocator arenas.
   void spawn(std::function<void()> task) {
-    std::unique_lock lock(mutex_);
-    if (joined_) return;
-    if (!pool_) pool_.emplace(threads_);
-    lock.unlock();
-    boost::asio::post(*pool_, std::move(task));
+    if (auto* started = pool()) boost::asio::post(*started, detail::contained(std::move(task)));
   }
+  Sequence sequence() { return Sequence(*this); }
   // Waits for the work already spawned; later spawns are not run.
   void join() {
     {
@@ -38,6 +75,15 @@ class TaskRuntime {
   }
 
  private:
+  // The threads start with the first task: most runs never spawn one, and
+  // idle threads still cost their stacks and allocator arenas. Null once joined.
+  boost::asio::thread_pool* pool() {
+    std::lock_guard lock(mutex_);
+    if (joined_) return nullptr;
+    if (!pool_) pool_.emplace(threads_);
+    return &*pool_;
+  }
+
   const std::size_t threads_;
   std::mutex mutex_;
   bool joined_ = false;

@@ -9,28 +9,11 @@
 #include "base/log.hpp"
 #include "platform/gtk/log_gtk.hpp"
 #include "platform/gtk/notifications_gtk.hpp"
+#include "platform/gtk/scheme_gtk.hpp"
 #include "platform/gtk/window_gtk.hpp"
 
 namespace velmar::gtk {
 namespace {
-
-// Identifies the scheme a context-level handler was registered for.
-struct SchemeHandler {
-  GtkApp* app;
-  std::string scheme;
-};
-
-void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto* handler = static_cast<SchemeHandler*>(data);
-  WindowGtk* window = WindowGtk::from_web_view(webkit_uri_scheme_request_get_web_view(request));
-  if (!window) {
-    // The web view is being torn down; its page is gone with it.
-    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CLOSED, "web view is gone"));
-    webkit_uri_scheme_request_finish_error(request, error.get());
-    return;
-  }
-  window->handle_scheme_request(handler->scheme, request);
-}
 
 GtkWidget* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
   // The session drives the application's own main window.
@@ -146,15 +129,7 @@ Result<WebKitWebContext*> GtkApp::web_context(const platform::WindowSetup& setup
 
   GObjectPtr<WebKitWebContext> context(
       webkit_web_context_new_with_website_data_manager(manager.get()));
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
-  for (const std::string& scheme : setup.schemes) {
-    webkit_web_context_register_uri_scheme(
-        context.get(), scheme.c_str(), on_scheme_request, new SchemeHandler{this, scheme},
-        [](gpointer data) { delete static_cast<SchemeHandler*>(data); });
-    // An https page may only fetch from a scheme it considers secure.
-    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  }
+  for (const std::string& scheme : setup.schemes) register_scheme(*this, context.get(), scheme);
   downloads_.watch(context.get());
   grant_notifications(context.get(), setup.notification_origins);
   if (setup.automation) {
@@ -218,7 +193,7 @@ void GtkApp::post(std::function<void()> task) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        guarded("posted task", *static_cast<std::function<void()>*>(data));
         return G_SOURCE_REMOVE;
       },
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

@@ -2,10 +2,10 @@
 // web view's hooks translated into WindowEvents.
 #include "platform/gtk/window_gtk.hpp"
 
-#include <atomic>
 #include <cstring>
 
 #include "platform/gtk/app_gtk.hpp"
+#include "platform/gtk/log_gtk.hpp"
 #include "platform/gtk/menu_gtk.hpp"
 #include "platform/gtk/notifications_gtk.hpp"
 #include "platform/gtk/rendering_gtk.hpp"
@@ -21,42 +21,6 @@ constexpr unsigned kPrimaryBit = 1, kSecondaryBit = 2, kAuxiliaryBit = 4, kBackB
                    kForwardBit = 16;
 // X11 numbers the side buttons 8 (back) and 9 (forward).
 constexpr guint kBackButton = 8, kForwardButton = 9;
-
-// A scheme request waiting for the shell's answer, which may come from a worker.
-struct PendingRequest {
-  GObjectPtr<WebKitURISchemeRequest> request;
-  std::atomic<bool> answered{false};
-};
-
-void finish_request(WebKitURISchemeRequest* request, const platform::HttpResponse& response) {
-  const gsize size = response.body.size();
-  GObjectPtr<GInputStream> stream(
-      g_memory_input_stream_new_from_data(g_memdup2(response.body.data(), size), size, g_free));
-  GObjectPtr<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), size));
-  webkit_uri_scheme_response_set_status(reply.get(), response.status, nullptr);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : response.headers) {
-    soup_message_headers_replace(headers, name.c_str(), value.c_str());
-    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
-      // WebKit reads the MIME type from here, the page reads the header.
-      const std::string mime = value.substr(0, value.find(';'));
-      webkit_uri_scheme_response_set_content_type(reply.get(), mime.c_str());
-    }
-  }
-  webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, reply.get());
-}
-
-std::string read_all(GInputStream* stream) {
-  std::string body;
-  char buffer[16384];
-  for (;;) {
-    const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-    if (n <= 0) break;
-    body.append(buffer, static_cast<std::size_t>(n));
-  }
-  return body;
-}
 
 }  // namespace
 
@@ -303,35 +267,6 @@ void WindowGtk::perform(platform::StandardAction action) {
   }
 }
 
-void WindowGtk::handle_scheme_request(const std::string& scheme, WebKitURISchemeRequest* request) {
-  platform::HttpRequest http;
-  const char* method = webkit_uri_scheme_request_get_http_method(request);
-  http.method = method ? method : "GET";
-  http.url = webkit_uri_scheme_request_get_uri(request);
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-    soup_message_headers_foreach(
-        headers,
-        [](const char* name, const char* value, gpointer list) {
-          static_cast<platform::Headers*>(list)->emplace_back(name, value);
-        },
-        &http.headers);
-  }
-  if (GObjectPtr<GInputStream> body{webkit_uri_scheme_request_get_http_body(request)}) {
-    http.body = read_all(body.get());
-  }
-
-  auto pending = std::make_shared<PendingRequest>();
-  pending->request = retain(request);
-  GtkApp* app = &app_;
-  platform::Responder respond = [pending, app](platform::HttpResponse response) {
-    if (pending->answered.exchange(true)) return;
-    app->post([pending, response = std::move(response)] {
-      finish_request(pending->request.get(), response);
-    });
-  };
-  events_.on_scheme_request(scheme, std::move(http), std::move(respond));
-}
-
 // ---- platform::WebView ----
 
 void WindowGtk::load(const std::string& url) {
@@ -546,10 +481,18 @@ void WindowGtk::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
                                   gpointer data) {
   auto* self = static_cast<WindowGtk*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value)
-                                           : jsc_value_to_json(value, 0));
+  std::optional<std::string> text;
+  if (jsc_value_is_string(value)) {
+    // As bytes: a C string would end at the first NUL the page put in.
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data_bytes = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    text.emplace(data_bytes ? data_bytes : "", size);
+    g_bytes_unref(bytes);
+  }
   // WebKitGTK does not say which frame posted; the main frame's address is the best known.
-  self->events_.on_script_message(self->current_url(), text ? text.get() : "");
+  guarded("script message",
+          [&] { self->events_.on_script_message(self->current_url(), std::move(text)); });
 }
 
 gboolean WindowGtk::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,

@@ -29,7 +29,6 @@ class WindowGtk final : public platform::Window, private platform::WebView {
 
   platform::WindowEvents& events() { return events_; }
   WebKitWebView* web_view_widget() const { return view_; }
-  void handle_scheme_request(const std::string& scheme, WebKitURISchemeRequest* request);
   void perform(platform::StandardAction action);
 
   // platform::Window

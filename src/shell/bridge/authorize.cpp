@@ -59,13 +59,16 @@ InvokeAuthorizer::InvokeAuthorizer(Settings settings, const FamilyRegistry& fami
       families_(families),
       app_(std::move(app)) {}
 
+bool InvokeAuthorizer::check_invoke_key(std::string_view key) const {
+  if (same_key(key, invoke_key_)) return true;
+  std::fputs("invoke key mismatch: the invoke was discarded without a reply\n", stderr);
+  return false;
+}
+
 void InvokeAuthorizer::authorize_and_dispatch(InvokeRequest request,
                                               const std::shared_ptr<WebViewHandle>& view,
                                               InvokeResponder respond) {
-  if (!same_key(request.invoke_key, invoke_key_)) {
-    std::fputs("invoke key mismatch: the invoke was discarded without a reply\n", stderr);
-    return;
-  }
+  if (!check_invoke_key(request.invoke_key)) return;
 
   auto origin = classify_origin(request.page_url, content_address_, app_schemes_);
   std::optional<std::vector<CommandGrant>> grants;

@@ -47,6 +47,9 @@ class InvokeAuthorizer {
   // is dropped without a call: the page is told nothing.
   void authorize_and_dispatch(InvokeRequest request, const std::shared_ptr<WebViewHandle>& view,
                               InvokeResponder respond);
+  // The first step alone: true when `key` is the per-run invoke key. A
+  // mismatch writes the diagnostic line.
+  bool check_invoke_key(std::string_view key) const;
 
  private:
   std::shared_ptr<const CommandAuthority> authority_;

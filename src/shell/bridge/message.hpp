@@ -11,6 +11,10 @@
 
 namespace velmar {
 
+// The failure of a posted value that is not a string.
+inline constexpr std::string_view kNonTextMessage =
+    "invalid message: expected a string holding the invoke message as JSON";
+
 // Parses one posted text; the posting frame's address is the page address.
 Result<InvokeRequest> parse_channel_message(std::string_view text, Url frame_url);
 

@@ -51,7 +51,15 @@ void PageBridge::handle_scheme_request(std::weak_ptr<WebViewHandle> view,
     respond(scheme_text_reply(500, "failed to acquire webview reference"));
     return;
   }
-  auto parsed = parse_scheme_request(std::move(request));
+  auto checked = check_scheme_request(std::move(request));
+  if (!checked) {
+    respond(scheme_text_reply(500, checked.error()));
+    return;
+  }
+  // A page without the key gets no reply, so its body is never read into a
+  // document: a large one would cost the shell time and memory for nothing.
+  if (!impl_->authorizer.check_invoke_key(checked->invoke.invoke_key)) return;
+  auto parsed = read_checked_body(std::move(*checked));
   if (!parsed) {
     respond(scheme_text_reply(500, parsed.error()));
     return;
@@ -62,15 +70,21 @@ void PageBridge::handle_scheme_request(std::weak_ptr<WebViewHandle> view,
 }
 
 void PageBridge::handle_message(std::weak_ptr<WebViewHandle> view, const std::string& frame_url,
-                                std::string text) {
+                                std::optional<std::string> text) {
   auto strong = view.lock();
   if (!strong) return;
+  // Only a text is read as an invoke message; any other value is not
+  // converted to JSON on the page's behalf.
+  if (!text) {
+    strong->evaluate(console_error_script(kNonTextMessage));
+    return;
+  }
   auto page_url = Url::parse(frame_url);
   if (!page_url) {
     strong->evaluate(console_error_script("the posting frame's address is not a valid URL"));
     return;
   }
-  auto parsed = parse_channel_message(text, std::move(*page_url));
+  auto parsed = parse_channel_message(*text, std::move(*page_url));
   if (!parsed) {
     strong->evaluate(console_error_script(parsed.error()));
     return;

@@ -63,9 +63,10 @@ class PageBridge {
   // An `ipc` scheme request; `view` is empty when the web view is gone.
   void handle_scheme_request(std::weak_ptr<WebViewHandle> view, platform::HttpRequest request,
                              platform::Responder respond);
-  // A text posted to the `ipc` message channel.
+  // A value posted to the `ipc` message channel: its text, or nothing when the
+  // page posted something other than a string.
   void handle_message(std::weak_ptr<WebViewHandle> view, const std::string& frame_url,
-                      std::string text);
+                      std::optional<std::string> text);
 
   // Filled once at start-up, before the first web view.
   FamilyRegistry& families();

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/json_check.hpp"
+
 namespace velmar {
 
 namespace {
@@ -104,10 +106,21 @@ Result<std::uint32_t> id_header(const Headers& headers, std::string_view name,
   return *id;
 }
 
+// The JSON reader's document, or its description of why the text is not JSON.
+Result<nlohmann::json> read_json(const std::string& text) {
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    // Not only syntax: a number beyond a double is the reader's out_of_range.
+    return fail(e.what());
+  }
+}
+
 }  // namespace
 
-Result<InvokeRequest> parse_scheme_request(platform::HttpRequest http) {
-  InvokeRequest request;
+Result<CheckedSchemeRequest> check_scheme_request(platform::HttpRequest http) {
+  CheckedSchemeRequest checked;
+  InvokeRequest& request = checked.invoke;
   request.command = command_from_url(http.url);
 
   std::string content_type = "application/octet-stream";
@@ -142,13 +155,14 @@ Result<InvokeRequest> parse_scheme_request(platform::HttpRequest http) {
   } else if (content_type == "application/json") {
     if (http.body.empty()) {
       request.body = nlohmann::json::object();
+    } else if (is_json_text(http.body)) {
+      checked.unread_json = std::move(http.body);
     } else {
-      try {
-        request.body = nlohmann::json::parse(http.body);
-      } catch (const nlohmann::json::exception& e) {
-        // Not only syntax: a number beyond a double is the reader's out_of_range.
-        return fail(e.what());
-      }
+      // The quick check leaves rare forms to the reader, which also gives
+      // the description of a failure.
+      auto document = read_json(http.body);
+      if (!document) return fail(document.error());
+      request.body = std::move(*document);
     }
   } else {
     return fail("content type " + std::string(trim(*find_header(http.headers, "Content-Type"))) +
@@ -156,7 +170,23 @@ Result<InvokeRequest> parse_scheme_request(platform::HttpRequest http) {
   }
 
   request.headers = std::move(http.headers);
-  return request;
+  return checked;
+}
+
+Result<InvokeRequest> read_checked_body(CheckedSchemeRequest checked) {
+  if (!checked.unread_json.empty()) {
+    auto document = read_json(checked.unread_json);
+    if (!document) return fail(document.error());
+    checked.unread_json = {};  // the text goes before the command runs
+    checked.invoke.body = std::move(*document);
+  }
+  return std::move(checked.invoke);
+}
+
+Result<InvokeRequest> parse_scheme_request(platform::HttpRequest http) {
+  auto checked = check_scheme_request(std::move(http));
+  if (!checked) return fail(checked.error());
+  return read_checked_body(std::move(*checked));
 }
 
 void add_scheme_cors_headers(platform::HttpResponse& response) {

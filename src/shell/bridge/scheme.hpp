@@ -14,6 +14,16 @@ namespace velmar {
 // is what the page receives. Takes the request apart: body and headers move.
 Result<InvokeRequest> parse_scheme_request(platform::HttpRequest request);
 
+// The same in two steps, for a caller that compares the invoke key between
+// them: a JSON body is checked in the first and read into a document only in
+// the second, which a request with a wrong key never reaches.
+struct CheckedSchemeRequest {
+  InvokeRequest invoke;
+  std::string unread_json;  // a checked JSON body; empty when the body is read
+};
+Result<CheckedSchemeRequest> check_scheme_request(platform::HttpRequest request);
+Result<InvokeRequest> read_checked_body(CheckedSchemeRequest request);
+
 // Status `status`, `Content-Type` text/plain and `text` as body.
 platform::HttpResponse scheme_text_reply(int status, std::string text);
 // The answer to an OPTIONS request.

@@ -16,37 +16,49 @@
     const id = newCallbackId();
     callbacks.set(id, (data) => {
       if (once) callbacks.delete(id);
-      return callback && callback(data);
+      if (typeof callback === 'function') return callback(data);
     });
     return id;
   });
   define('unregisterCallback', function unregisterCallback(id) {
     callbacks.delete(id);
   });
+  // The registry is the page's to change, so an entry is called only when it
+  // is a function.
   define('runCallback', function runCallback(id, data) {
     const callback = callbacks.get(id);
-    if (callback) return callback(data);
+    if (typeof callback === 'function') return callback(data);
     console.warn(
       `No callback with id ${id}: this can happen when the page was reloaded ` +
         'while the host was still running an asynchronous operation.',
     );
   });
 
+  // Sending can throw before anything leaves the page (headers the fetch
+  // refuses, a command name with a lone surrogate): that invoke then fails.
+  function send(message, fail) {
+    try {
+      internals.ipc(message);
+    } catch (e) {
+      fail(e);
+    }
+  }
+
   // Calls made before the dispatcher exists wait here; polled every 50 ms.
   const queue = [];
   let polling = false;
-  function dispatch(message) {
+  function dispatch(message, fail) {
     if (internals.ipc) {
-      internals.ipc(message);
+      send(message, fail);
       return;
     }
-    queue.push(message);
+    queue.push([message, fail]);
     if (polling) return;
     polling = true;
     const timer = setInterval(() => {
       if (!internals.ipc) return;
       clearInterval(timer);
-      for (const queued of queue.splice(0)) internals.ipc(queued);
+      for (const [queued, queuedFail] of queue.splice(0)) send(queued, queuedFail);
     }, 50);
   }
 
@@ -67,7 +79,11 @@
         reject(data);
         callbacks.delete(callback);
       });
-      dispatch({ cmd, callback, error, payload, options });
+      dispatch({ cmd, callback, error, payload, options }, (failure) => {
+        callbacks.delete(callback);
+        callbacks.delete(error);
+        reject(failure);
+      });
     });
   });
 

@@ -77,7 +77,12 @@
       const fallBack = (failure) => {
         console.warn('The ipc scheme failed; using the message channel from now on.', failure);
         schemeFailed = true;
-        postMessage(message);
+        try {
+          postMessage(message);
+        } catch (e) {
+          // The channel can refuse what the scheme took (a BigInt in an array).
+          internals.runCallback(error, e);
+        }
       };
       send(internals.convertFileSrc(cmd, 'ipc'), init).then((response) => {
         const headers = response.headers;

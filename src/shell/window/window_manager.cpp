@@ -52,6 +52,7 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
       : owner_(owner),
         label_(std::move(label)),
         origin_(std::move(origin)),
+        messages_(owner.tasks_.sequence()),
         scripts_([this](const std::string& script) {
           if (native_) native_->web_view().evaluate(script);
         }) {}
@@ -201,7 +202,12 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   void on_scheme_request(const std::string& scheme, platform::HttpRequest request,
                          platform::Responder respond) override {
     if (scheme == kInvokeScheme) {
-      owner_.bridge_.handle_scheme_request(handle_, std::move(request), std::move(respond));
+      // A page decides how large a body is: reading it as JSON happens off the
+      // main thread, which stays free for the window and other invokes.
+      owner_.tasks_.spawn([bridge = &owner_.bridge_, view = std::weak_ptr(handle_),
+                           request = std::move(request), respond = std::move(respond)]() mutable {
+        bridge->handle_scheme_request(view, std::move(request), std::move(respond));
+      });
       return;
     }
     // Local content is answered off the main thread; the table is read-only.
@@ -215,14 +221,20 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
         });
   }
 
-  void on_script_message(const std::string& frame_url, std::string text) override {
-    owner_.bridge_.handle_message(handle_, frame_url, std::move(text));
+  void on_script_message(const std::string& frame_url, std::optional<std::string> text) override {
+    // Off the main thread for the same reason as scheme requests, and in the
+    // order the page posted.
+    messages_.spawn([bridge = &owner_.bridge_, view = std::weak_ptr(handle_), frame_url,
+                     text = std::move(text)]() mutable {
+      bridge->handle_message(view, frame_url, std::move(text));
+    });
   }
 
  private:
   WindowManager& owner_;
   const std::string label_;
   const std::string origin_;
+  TaskRuntime::Sequence messages_;
   ScriptQueue scripts_;
   std::unique_ptr<platform::Window> native_;
   std::shared_ptr<WebViewHandle> handle_;

@@ -129,7 +129,7 @@ class HostWindow final : public platform::WindowEvents {
     bridge_.handle_scheme_request(handle_, std::move(request), std::move(respond));
   }
 
-  void on_script_message(const std::string& frame_url, std::string text) override {
+  void on_script_message(const std::string& frame_url, std::optional<std::string> text) override {
     bridge_.handle_message(handle_, frame_url, std::move(text));
   }
 

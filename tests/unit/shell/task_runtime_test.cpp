@@ -1,11 +1,15 @@
-// The task runtime starts its threads only with the first task.
+// The task runtime: threads start with the first task, a failing task stays
+// contained, a sequence keeps order.
 #include "shell/task_runtime.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace velmar {
 namespace {
@@ -42,6 +46,48 @@ TEST(TaskRuntimeTest, JoinedBeforeAnyTaskNeverStartsThreads) {
   tasks.spawn([&ran] { ran = true; });
   EXPECT_EQ(thread_count(), before);
   EXPECT_FALSE(ran);
+}
+
+TEST(TaskRuntimeTest, AThrowingTaskIsDroppedAndTheRestRun) {
+  std::atomic<int> ran{0};
+  {
+    TaskRuntime tasks(2);
+    tasks.spawn([] { throw std::out_of_range("page input"); });
+    tasks.spawn([] { throw 42; });
+    auto sequence = tasks.sequence();
+    sequence.spawn([] { throw std::runtime_error("in a sequence"); });
+    for (int i = 0; i < 10; ++i) {
+      tasks.spawn([&] { ++ran; });
+      sequence.spawn([&] { ++ran; });
+    }
+    tasks.join();
+  }
+  EXPECT_EQ(ran.load(), 20);
+}
+
+TEST(TaskRuntimeTest, ASequenceRunsInSpawnOrderOneAtATime) {
+  std::mutex mutex;
+  std::vector<int> order;
+  std::atomic<int> running{0};
+  bool overlapped = false;
+  {
+    TaskRuntime tasks(4);
+    auto sequence = tasks.sequence();
+    for (int i = 0; i < 200; ++i) {
+      sequence.spawn([&, i] {
+        if (running.fetch_add(1) != 0) overlapped = true;
+        {
+          std::lock_guard lock(mutex);
+          order.push_back(i);
+        }
+        running.fetch_sub(1);
+      });
+    }
+    tasks.join();
+  }
+  EXPECT_FALSE(overlapped);
+  ASSERT_EQ(order.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
 }
 
 }  // namespace

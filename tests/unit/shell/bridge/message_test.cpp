@@ -87,6 +87,12 @@ TEST(MessageChannelTest, MalformedMessagesGoToTheConsole) {
       EXPECT_EQ(scripts[0], console_error(c.description));
     }
   }
+  // A posted value that is not a string is a failure of its own, never
+  // turned into JSON and run.
+  testing::BridgeFixture fixture;
+  fixture.bridge.handle_message(fixture.page.handle, testing::kHosted, std::nullopt);
+  EXPECT_EQ(fixture.page.taken(),
+            std::vector<std::string>{console_error(std::string(kNonTextMessage))});
 }
 
 TEST(MessageChannelTest, RepliesByRunCallback) {

@@ -132,6 +132,14 @@ TEST(IpcSchemeTest, WhatThePageReceives) {
        nullptr, json_reader_error("\"\xff\"")},
       {"deep nesting", [](auto& r) { r.body = std::string(100000, '[') + std::string(100000, ']'); },
        200, "application/json", "error", refused},
+      {"body failure answered before the key is compared",
+       [](auto& r) {
+         r.body = "{\"a\":[1e999]}";
+         set_header(r, "Deskhost-Invoke-Key", "wrong");
+       },
+       500, "text/plain", nullptr, json_reader_error("{\"a\":[1e999]}")},
+      {"a form the quick check leaves to the reader", [](auto& r) { r.body = "\xef\xbb\xbf{}"; },
+       200, "application/json", "error", refused},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,7 +194,9 @@ TEST(IpcSchemeTest, WrongKeyGetsNoReply) {
   set_header(request, "Deskhost-Invoke-Key", "0123456789abcdefghiJ");
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(fixture.send(std::move(request)).has_value());
-  ::testing::internal::GetCapturedStderr();
+  const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+  // One line, although the key is compared before the body is read as well.
+  EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << diagnostics;
 }
 
 // What reaches a command: the application's handler sees every local bare command.

@@ -1,0 +1,174 @@
+// Custom-scheme requests. The body is read with asynchronous reads straight
+// into the one buffer the shell receives, so a large body never stalls the
+// event loop and is never held twice.
+#include "platform/gtk/scheme_gtk.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+#include "platform/gtk/app_gtk.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/log_gtk.hpp"
+#include "platform/gtk/window_gtk.hpp"
+
+namespace velmar::gtk {
+namespace {
+
+constexpr gsize kReadChunk = 1 << 20;
+
+struct SchemeHandler {
+  GtkApp* app;
+  std::string scheme;
+};
+
+// A request whose body is being read.
+struct BodyRead {
+  SchemeHandler* handler;
+  GObjectPtr<WebKitURISchemeRequest> request;
+  GObjectPtr<GInputStream> stream;
+  platform::HttpRequest http;
+  std::size_t filled = 0;
+};
+
+void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
+  GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message));
+  webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+void finish_request(WebKitURISchemeRequest* request, const platform::HttpResponse& response) {
+  const gsize size = response.body.size();
+  GObjectPtr<GInputStream> stream(
+      g_memory_input_stream_new_from_data(g_memdup2(response.body.data(), size), size, g_free));
+  GObjectPtr<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(reply.get(), response.status, nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers) {
+    soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+      // WebKit reads the MIME type from here, the page reads the header.
+      const std::string mime = value.substr(0, value.find(';'));
+      webkit_uri_scheme_response_set_content_type(reply.get(), mime.c_str());
+    }
+  }
+  webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, reply.get());
+}
+
+// Hands a fully read request to the window of its web view, if it still has one.
+void deliver(std::unique_ptr<BodyRead> read) {
+  WebKitURISchemeRequest* request = read->request.get();
+  WindowGtk* window = WindowGtk::from_web_view(webkit_uri_scheme_request_get_web_view(request));
+  if (!window) {
+    // The web view is being torn down; its page is gone with it.
+    finish_with_error(request, "web view is gone");
+    return;
+  }
+  struct Pending {
+    GObjectPtr<WebKitURISchemeRequest> request;
+    std::atomic<bool> answered{false};
+  };
+  auto pending = std::make_shared<Pending>();
+  pending->request = std::move(read->request);
+  GtkApp* app = read->handler->app;
+  // The shell may answer from a worker; the request is finished on the main thread.
+  platform::Responder respond = [pending, app](platform::HttpResponse response) {
+    if (pending->answered.exchange(true)) return;
+    app->post([pending, response = std::move(response)] {
+      finish_request(pending->request.get(), response);
+    });
+  };
+  guarded("scheme request", [&] {
+    window->events().on_scheme_request(read->handler->scheme, std::move(read->http),
+                                       std::move(respond));
+  });
+}
+
+// How many bytes the body has, when the stream can tell without reading.
+std::optional<std::size_t> stream_size(GInputStream* stream) {
+  if (!G_IS_SEEKABLE(stream) || !g_seekable_can_seek(G_SEEKABLE(stream))) return std::nullopt;
+  GSeekable* seekable = G_SEEKABLE(stream);
+  const goffset start = g_seekable_tell(seekable);
+  if (!g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) return std::nullopt;
+  const goffset end = g_seekable_tell(seekable);
+  if (!g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr) || end < start) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(end - start);
+}
+
+void read_next(std::unique_ptr<BodyRead> read);
+
+void on_read(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+  GError* raw_error = nullptr;
+  const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &raw_error);
+  GErrorPtr error(raw_error);
+  if (n < 0) {
+    log::warning("reading a " + read->handler->scheme +
+                 " request body failed: " + error_text(error.get()));
+    finish_with_error(read->request.get(), "the request body could not be read");
+    return;
+  }
+  if (n == 0) {
+    read->http.body.resize(read->filled);  // shrinks in place
+    read->stream.reset();
+    deliver(std::move(read));
+    return;
+  }
+  read->filled += static_cast<std::size_t>(n);
+  read_next(std::move(read));
+}
+
+void read_next(std::unique_ptr<BodyRead> read) {
+  std::string& body = read->http.body;
+  if (body.size() == read->filled) {
+    // Only a body of unknown size runs out of room; it grows by half.
+    body.resize(read->filled + std::max(kReadChunk, read->filled / 2));
+  }
+  GInputStream* stream = read->stream.get();
+  char* into = body.data() + read->filled;
+  const gsize room = std::min<gsize>(kReadChunk, body.size() - read->filled);
+  g_input_stream_read_async(stream, into, room, G_PRIORITY_DEFAULT, nullptr, on_read,
+                            read.release());
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto read = std::make_unique<BodyRead>();
+  read->handler = static_cast<SchemeHandler*>(data);
+  read->request = retain(request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  read->http.method = method ? method : "GET";
+  read->http.url = webkit_uri_scheme_request_get_uri(request);
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer list) {
+          static_cast<platform::Headers*>(list)->emplace_back(name, value);
+        },
+        &read->http.headers);
+  }
+  read->stream.reset(webkit_uri_scheme_request_get_http_body(request));  // NULL: no body
+  if (!read->stream) {
+    deliver(std::move(read));
+    return;
+  }
+  // Sized once when the stream knows its length (one byte more, where the end
+  // is read): then the buffer is never moved.
+  if (auto size = stream_size(read->stream.get())) read->http.body.resize(*size + 1);
+  read_next(std::move(read));
+}
+
+}  // namespace
+
+void register_scheme(GtkApp& app, WebKitWebContext* context, const std::string& scheme) {
+  webkit_web_context_register_uri_scheme(
+      context, scheme.c_str(), on_scheme_request, new SchemeHandler{&app, scheme},
+      [](gpointer data) { delete static_cast<SchemeHandler*>(data); });
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  // An https page may only fetch from a scheme it considers secure.
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+}  // namespace velmar::gtk
