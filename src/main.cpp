@@ -13,6 +13,7 @@
 #include "platform/platform.hpp"
 #include "shell/bridge/invoke_key.hpp"
 #include "shell/shell.hpp"
+#include "shell/window/window_rules.hpp"
 
 namespace {
 
@@ -84,6 +85,13 @@ int main() {
       velmar::platform::create_app({context.package.name, context.package.version.to_string(),
                                     context.config.identity.identifier});
   if (!app) fatal(kMainThread, launch_failure + app.error());
+
+  // One instance per session: a second launch brings the first one forward
+  // and ends. A WebDriver session needs a process of its own.
+  if (!velmar::automation_requested() &&
+      (*app)->claim_instance() == velmar::platform::InstanceRole::Secondary) {
+    return 0;
+  }
 
   velmar::Shell shell(std::move(context), **app, std::move(*invoke_key));
   if (auto started = shell.start(); !started) fatal(kMainThread, launch_failure + started.error());

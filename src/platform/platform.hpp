@@ -183,6 +183,8 @@ class Window {
  public:
   virtual ~Window() = default;
   virtual WebView& web_view() = 0;
+  // Shows the window to the user: unminimized, raised and focused.
+  virtual void present() = 0;
   // Raises the same close request as the close button.
   virtual void request_close() = 0;
   // Releases the native window; WindowEvents::on_destroyed follows.
@@ -199,6 +201,15 @@ class AppEvents {
   virtual void on_quit_requested() = 0;
   // The system appearance changed.
   virtual void on_theme_changed(bool dark) = 0;
+  // The application was launched again while running (re-open).
+  virtual void on_reopen() = 0;
+};
+
+// What claiming the application's identity on the desktop found.
+enum class InstanceRole {
+  Primary,    // this process owns it; later launches reach it as re-opens
+  Secondary,  // another process owns it and has been asked to re-open
+  Alone,      // no session bus: nothing to claim
 };
 
 class App {
@@ -211,6 +222,8 @@ class App {
   virtual Result<void> install_menu(const Menu& menu) = 0;
   virtual Result<std::unique_ptr<Window>> create_window(const WindowSetup& setup,
                                                         WindowEvents& events) = 0;
+  // Claims the application identifier on the session bus, before run().
+  virtual InstanceRole claim_instance() = 0;
   // Runs the event loop until exit(); returns the exit code.
   virtual int run(AppEvents& events) = 0;
   virtual void exit(int code) = 0;

@@ -79,4 +79,7 @@ void Shell::on_quit_requested() { app_.exit(0); }
 
 void Shell::on_theme_changed(bool) {}
 
+// A second launch: the user wants the running application in front.
+void Shell::on_reopen() { parts_->windows.present_all(); }
+
 }  // namespace velmar

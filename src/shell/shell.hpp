@@ -27,6 +27,7 @@ class Shell final : private platform::AppEvents {
   void on_ready() override;
   void on_quit_requested() override;
   void on_theme_changed(bool dark) override;
+  void on_reopen() override;
 
   struct Parts;
   AppContext context_;

@@ -148,6 +148,8 @@ Result<std::unique_ptr<platform::Window>> GtkApp::create_window(const platform::
   return WindowGtk::create(*this, *context, setup, events);
 }
 
+platform::InstanceRole GtkApp::claim_instance() { return instance_.claim(identity_.identifier); }
+
 int GtkApp::run(platform::AppEvents& events) {
   events_ = &events;
   loop_ = g_main_loop_new(nullptr, FALSE);

@@ -11,6 +11,7 @@
 #include "platform/gtk/download_gtk.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/network_gtk.hpp"
+#include "platform/gtk/single_instance_gtk.hpp"
 #include "platform/platform.hpp"
 
 namespace velmar::gtk {
@@ -27,6 +28,7 @@ class GtkApp final : public platform::App {
   Result<void> install_menu(const platform::Menu& menu) override;
   Result<std::unique_ptr<platform::Window>> create_window(const platform::WindowSetup& setup,
                                                           platform::WindowEvents& events) override;
+  platform::InstanceRole claim_instance() override;
   int run(platform::AppEvents& events) override;
   void exit(int code) override;
   void post(std::function<void()> task) override;
@@ -58,6 +60,9 @@ class GtkApp final : public platform::App {
   std::map<std::string, GObjectPtr<WebKitWebContext>> contexts_;
   DownloadsGtk downloads_;  // after the contexts: disconnects from them first
   std::unique_ptr<NetworkWatch> network_;
+  SingleInstance instance_{[this] {
+    if (events_) events_->on_reopen();
+  }};
   std::vector<SignalConnection> theme_signals_;
   bool last_theme_dark_ = false;
 };

@@ -245,6 +245,10 @@ WindowGtk::~WindowGtk() {
   if (accel_group_) g_object_unref(accel_group_);
 }
 
+void WindowGtk::present() {
+  if (window_) gtk_window_present(GTK_WINDOW(window_));
+}
+
 void WindowGtk::request_close() {
   // Sends the same delete event as the close button.
   if (window_) gtk_window_close(GTK_WINDOW(window_));

@@ -33,6 +33,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
 
   // platform::Window
   platform::WebView& web_view() override { return *this; }
+  void present() override;
   void request_close() override;
   void destroy() override;
 

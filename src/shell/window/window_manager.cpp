@@ -19,12 +19,6 @@ namespace {
 constexpr const char* kLocalContentScheme = "deskhost";
 constexpr const char* kInvokeScheme = "ipc";
 
-// The automation mark is read when each web view is created.
-bool automation_requested() {
-  const char* value = std::getenv("DESKHOST_WEBVIEW_AUTOMATION");
-  return value && std::string_view(value) == "true";
-}
-
 std::string hex(const DataStoreIdentifier& id) {
   static constexpr char digits[] = "0123456789abcdef";
   std::string text;
@@ -58,6 +52,9 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
         }) {}
 
   void attach(std::unique_ptr<platform::Window> native) { native_ = std::move(native); }
+  void present() {
+    if (native_) native_->present();
+  }
   void make_handle() {
     std::weak_ptr<ManagedWindow> weak = weak_from_this();
     platform::App* app = &owner_.app_;
@@ -297,7 +294,7 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   setup.url = *address;
   setup.scripts = bridge_.page_scripts(spec.label, spec.label);
   setup.schemes = {kLocalContentScheme, kInvokeScheme};
-  setup.automation = automation_requested();
+  setup.automation = automation_requested();  // read for each web view
   setup.notification_origins = notification_origins(context_.config);
   if (spec.incognito) {
     setup.data_store.kind = platform::DataStore::Kind::Ephemeral;
@@ -318,6 +315,10 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   window->attach(std::move(*native));
   windows_.emplace(spec.label, std::move(window));
   return {};
+}
+
+void WindowManager::present_all() {
+  for (auto& [label, window] : windows_) window->present();
 }
 
 void WindowManager::forget(const std::string& label) {

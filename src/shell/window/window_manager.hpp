@@ -43,6 +43,8 @@ class WindowManager {
     last_window_closed_ = std::move(callback);
   }
   std::set<std::string> labels() const;
+  // Brings every window to the user (unminimized, raised, focused).
+  void present_all();
 
  private:
   class ManagedWindow;

@@ -2,6 +2,7 @@
 #include "shell/window/window_rules.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/label.hpp"
 #include "base/url.hpp"
@@ -42,6 +43,11 @@ bool shown_in_web_view(std::string_view scheme, std::initializer_list<std::strin
       "javascript", "resource", "webkit-pdfjs-viewer"};
   return std::ranges::find(kWebSchemes, scheme) != std::end(kWebSchemes) ||
          std::ranges::find(own, scheme) != own.end();
+}
+
+bool automation_requested() {
+  const char* value = std::getenv("DESKHOST_WEBVIEW_AUTOMATION");
+  return value && std::string_view(value) == "true";
 }
 
 std::pair<double, double> initial_inner_size(const WindowSpec& spec) {

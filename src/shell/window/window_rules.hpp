@@ -26,6 +26,9 @@ Result<std::string> resolve_window_address(const WindowUrl& url, std::string_vie
 // Any other address (mailto:, tel:, a meeting client's) belongs to another program.
 bool shown_in_web_view(std::string_view scheme, std::initializer_list<std::string_view> own);
 
+// True when DESKHOST_WEBVIEW_AUTOMATION is exactly "true".
+bool automation_requested();
+
 // The given size clamped to the minimum and maximum sizes.
 std::pair<double, double> initial_inner_size(const WindowSpec& spec);
 

@@ -147,6 +147,7 @@ class HostApp final : public platform::AppEvents {
   void on_ready() override { window_.open(url_); }
   void on_quit_requested() override {}
   void on_theme_changed(bool) override {}
+  void on_reopen() override {}
 
  private:
   HostWindow& window_;

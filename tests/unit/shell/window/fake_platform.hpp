@@ -15,6 +15,7 @@ class FakeWindow final : public platform::Window, public platform::WebView {
  public:
   explicit FakeWindow(platform::WindowEvents& events) : events(events) {}
   platform::WebView& web_view() override { return *this; }
+  void present() override { ++presents; }
   void request_close() override {
     if (!events.on_close_requested()) destroy();
   }
@@ -41,7 +42,7 @@ class FakeWindow final : public platform::Window, public platform::WebView {
   bool destroyed = false;
   std::vector<std::string> loads, evaluated;
   std::vector<std::pair<std::string, std::string>> builtin_pages;  // (url, html)
-  int reloads = 0, backs = 0, forwards = 0;
+  int reloads = 0, backs = 0, forwards = 0, presents = 0;
 };
 
 class FakeApp final : public platform::App {
@@ -60,6 +61,7 @@ class FakeApp final : public platform::App {
     windows.push_back(window.get());
     return std::unique_ptr<platform::Window>(std::move(window));
   }
+  platform::InstanceRole claim_instance() override { return platform::InstanceRole::Alone; }
   int run(platform::AppEvents& events) override {
     running = &events;
     events.on_ready();

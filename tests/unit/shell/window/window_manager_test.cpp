@@ -143,6 +143,14 @@ TEST_F(WindowManagerTest, OtherProgramsOpenOncePerUserActionAndNeverForAScript) 
                                       "tel:+821012345678"}));
 }
 
+TEST_F(WindowManagerTest, PresentAllBringsEveryWindowForward) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  ASSERT_TRUE(windows_.open(spec("second")).ok());
+  windows_.present_all();
+  EXPECT_EQ(app_.windows[0]->presents, 1);
+  EXPECT_EQ(app_.windows[1]->presents, 1);
+}
+
 TEST_F(WindowManagerTest, NetworkFailureShowsTheOfflinePageAndRetries) {
   ASSERT_TRUE(windows_.open(spec("main")).ok());
   testing::FakeWindow& window = *app_.windows[0];
