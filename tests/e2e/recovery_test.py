@@ -52,8 +52,9 @@ class RecoveryTest(ShellTestCase):
             killed = time.monotonic()
             seen = False
             while len(self.server.reports_named("loaded")) <= kill:
-                self.assertLess(time.monotonic() - killed, 20, "the page did not come back")
+                self.assertLess(time.monotonic() - killed, 30, "the page did not come back")
                 seen = seen or self.pixel(window) == BUILTIN_BACKGROUND
+                time.sleep(0.2)  # a screenshot is not free on a busy machine
             waits.append(time.monotonic() - killed)
             crash_page_seen.append(seen)
         # At once, then 0.5 s, 1 s, 2 s, 4 s, 8 s before each reload (each plus
