@@ -25,9 +25,7 @@ int hex_value(int c) {
 }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-// Percent-encode sets, by the byte being encoded. Bytes >= 0x80 (the parts of
-// non-ASCII code points) are in every set.
-enum class EncodeSet { kC0Control, kFragment, kQuery, kSpecialQuery, kPath, kUserinfo };
+using EncodeSet = PercentEncodeSet;
 
 bool in_set(unsigned char b, EncodeSet set) {
   if (b < 0x20 || b > 0x7E) return true;
@@ -904,6 +902,10 @@ bool Url::accepts_as_relative(const Url& other) const {
   const bool can_be_base =
       serialised.size() > scheme.size() + 1 && serialised[scheme.size() + 1] == '/';
   return can_be_base && other.scheme == scheme && other.host == host && other.port == port;
+}
+
+std::string percent_encode(std::string_view text, PercentEncodeSet set) {
+  return encode(text, set);
 }
 
 std::string percent_decode(std::string_view text) {

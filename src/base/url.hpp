@@ -39,6 +39,13 @@ struct Url {
 // Default port of a special scheme, if it has one.
 std::optional<std::uint16_t> default_port(std::string_view scheme);
 
+// The URL Standard's percent-encode sets. Controls and bytes >= 0x80 (the parts
+// of non-ASCII code points) are in every set.
+enum class PercentEncodeSet { kC0Control, kFragment, kQuery, kSpecialQuery, kPath, kUserinfo };
+
+// Encodes every byte of `text` that is in `set`.
+std::string percent_encode(std::string_view text, PercentEncodeSet set);
+
 // Percent-decodes `text`; bytes that do not form valid UTF-8 become U+FFFD,
 // one per maximal invalid subsequence.
 std::string percent_decode(std::string_view text);
