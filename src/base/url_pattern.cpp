@@ -199,7 +199,9 @@ Result<std::string> canonicalize(const std::string& text, const CompileContext& 
       auto url =
           Url::parse(std::string("https://dummy.invalid") + (absolute ? "" : "/-") + escaped + "?");
       if (!url) return fail("invalid pathname \"" + text + "\"");
-      return absolute ? url->path : url->path.substr(2);
+      // A relative piece made of dot segments ("a/..") can leave less than the throw-away one.
+      if (absolute) return url->path;
+      return url->path.size() > 2 ? url->path.substr(2) : std::string();
     }
     case kSearch:
       return percent_encode(without_tab_or_newline(text), PercentEncodeSet::kSpecialQuery);

@@ -136,6 +136,7 @@ const cases = [
   ['https://e.com/a/../b', ['https://e.com/b', 'https://e.com/a/../b']],
   ['https://e.com/.', ['https://e.com/']],
   ['https://e.com/*/..', ['https://e.com/', 'https://e.com/a/']],
+  ['https://e.com/*em/..', ['https://e.com/x', 'https://e.com/xem/..', 'https://e.com/']],
   ['https://e.com/a\\\\b', ['https://e.com/a/b']],
   ['https://e.com/\ta', ['https://e.com/a']],
   ['https://e.com/ :x', ['https://e.com/%20y']],
