@@ -121,8 +121,9 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
         }};
   }
 
-  void on_load(platform::LoadEvent event, const std::string&) override {
+  void on_load(platform::LoadEvent event, const std::string& url) override {
     if (event != platform::LoadEvent::Committed) return;
+    committed_url_ = url;
     // A page of the site is back: whatever was pending for a failed one is over.
     showing_builtin_ = false;
     offline_attempts_ = 0;
@@ -151,7 +152,10 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
     }
     // The shell's own page lost its process: the reload it waits for still comes.
     if (showing_builtin_) return;
-    const std::string url = native_->web_view().current_url();
+    // The view's own address may already have fallen back to an earlier entry
+    // once its process is gone; the last committed page is what was shown.
+    const std::string url =
+        committed_url_.empty() ? native_->web_view().current_url() : committed_url_;
     const auto decision = crashes_.on_crash(CrashBackoff::Clock::now());
     log::warning("Content process of window `" + label_ + "` ended; reloading " + url + " in " +
                  std::to_string(decision.delay.count()) + " ms");
@@ -261,6 +265,7 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   }
 
   bool showing_builtin_ = false;
+  std::string committed_url_;  // the last page of the site that committed
   std::string failed_url_;
   unsigned offline_attempts_ = 0;
   CrashBackoff crashes_;
