@@ -1,6 +1,7 @@
 // Custom-scheme requests. The body is read with asynchronous reads straight
 // into the one buffer the shell receives, so a large body never stalls the
-// event loop and is never held twice.
+// event loop and is never copied once read (the buffer only grows while
+// WebKit's stream, which cannot tell its length, still delivers).
 #include "platform/gtk/scheme_gtk.hpp"
 
 #include <algorithm>
