@@ -35,8 +35,11 @@ struct Host {
                 .invoke_key = kKey,
                 .os_name = "linux"}),
         view(std::make_shared<WebViewHandle>("main", "main", [](std::string) {})) {
-    register_builtin_families(bridge);
+    register_builtin_families(bridge, {catalog, events, tasks, "linux"});
   }
+  PermissionCatalog catalog = build_permission_catalog();
+  EventHub events;
+  TaskRuntime tasks{1};
   PageBridge bridge;
   std::shared_ptr<WebViewHandle> view;
 };

@@ -152,6 +152,12 @@ class WindowEvents {
   virtual void on_network_available() = 0;
   virtual void on_web_process_terminated() = 0;
   virtual void on_file_drag(const FileDrag& drag) = 0;
+  // The window's inner size or position changed (device pixels), it gained
+  // or lost the keyboard focus, or its scale factor changed.
+  virtual void on_resized(unsigned /*width*/, unsigned /*height*/) {}
+  virtual void on_moved(int /*x*/, int /*y*/) {}
+  virtual void on_focus_changed(bool /*focused*/) {}
+  virtual void on_scale_changed(double /*scale*/, unsigned /*width*/, unsigned /*height*/) {}
   // Return true when the shell took the event (the web view then never sees it).
   virtual bool on_side_button(const SideButtonEvent& event) = 0;
   virtual void on_scheme_request(const std::string& scheme, HttpRequest request,

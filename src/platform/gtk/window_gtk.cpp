@@ -16,11 +16,6 @@ namespace {
 
 constexpr const char* kWindowKey = "velmar-window";
 
-// DOM `buttons` mask bits.
-constexpr unsigned kPrimaryBit = 1, kSecondaryBit = 2, kAuxiliaryBit = 4, kBackBit = 8,
-                   kForwardBit = 16;
-// X11 numbers the side buttons 8 (back) and 9 (forward).
-constexpr guint kBackButton = 8, kForwardButton = 9;
 
 }  // namespace
 
@@ -218,14 +213,16 @@ void WindowGtk::connect_signals() {
   signals_.push_back(connect(view_, "load-changed", on_load_changed, this));
   signals_.push_back(connect(view_, "load-failed", on_load_failed, this));
   signals_.push_back(connect(view_, "web-process-terminated", on_web_process_terminated, this));
-  signals_.push_back(connect(view_, "button-press-event", on_button, this));
-  signals_.push_back(connect(view_, "button-release-event", on_button, this));
   signals_.push_back(connect(view_, "context-menu", on_context_menu, this));
   // The web view itself asks to go away (an automation session ending): the
   // window goes with it, as its only content.
   signals_.push_back(connect(
       view_, "close",
       +[](WebKitWebView*, gpointer self) { static_cast<WindowGtk*>(self)->destroy(); }, this));
+  // Counted before the side buttons are taken from WebKit.
+  signals_.push_back(connect(view_, "button-press-event", on_button, this));
+  side_buttons_ = std::make_unique<SideButtonSource>(GTK_WIDGET(view_), events_);
+  window_state_ = std::make_unique<WindowStateWatcher>(window_, events_);
   if (setup_.spec.dragDropEnabled) {
     file_drags_ = std::make_unique<FileDragTarget>(
         GTK_WIDGET(view_), [this](const platform::FileDrag& drag) { events_.on_file_drag(drag); });
@@ -236,6 +233,8 @@ WindowGtk::~WindowGtk() {
   signals_.clear();
   file_drags_.reset();
   full_screen_.reset();
+  side_buttons_.reset();
+  window_state_.reset();
   app_.unregister_window(this);
   if (view_) {
     g_object_set_data(G_OBJECT(view_), kWindowKey, nullptr);
@@ -450,35 +449,8 @@ void WindowGtk::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
 }
 
 gboolean WindowGtk::on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
-  auto* self = static_cast<WindowGtk*>(data);
-  if (event->type == GDK_BUTTON_PRESS) self->user_action_++;
-  if (event->button != kBackButton && event->button != kForwardButton) return FALSE;
-  // GTK follows a double press with an extra 2BUTTON event; the plain presses suffice.
-  if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return TRUE;
-
-  const bool back = event->button == kBackButton;
-  const bool pressed = event->type == GDK_BUTTON_PRESS;
-  const unsigned bit = back ? kBackBit : kForwardBit;
-  // GDK's state has no bits for buttons 8 and 9, so they are tracked here.
-  self->side_buttons_ = pressed ? (self->side_buttons_ | bit) : (self->side_buttons_ & ~bit);
-
-  platform::SideButtonEvent side;
-  side.side =
-      back ? platform::SideButtonEvent::Side::Back : platform::SideButtonEvent::Side::Forward;
-  side.pressed = pressed;
-  side.x = event->x;
-  side.y = event->y;
-  side.screen_x = event->x_root;
-  side.screen_y = event->y_root;
-  side.buttons = self->side_buttons_ | ((event->state & GDK_BUTTON1_MASK) ? kPrimaryBit : 0) |
-                 ((event->state & GDK_BUTTON3_MASK) ? kSecondaryBit : 0) |
-                 ((event->state & GDK_BUTTON2_MASK) ? kAuxiliaryBit : 0);
-  side.click_count = 1;
-  side.modifiers.ctrl = event->state & GDK_CONTROL_MASK;
-  side.modifiers.shift = event->state & GDK_SHIFT_MASK;
-  side.modifiers.alt = event->state & GDK_MOD1_MASK;
-  side.modifiers.meta = event->state & (GDK_SUPER_MASK | GDK_META_MASK);
-  return self->events_.on_side_button(side) ? TRUE : FALSE;
+  if (event->type == GDK_BUTTON_PRESS) static_cast<WindowGtk*>(data)->user_action_++;
+  return FALSE;
 }
 
 void WindowGtk::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,

@@ -11,6 +11,8 @@
 #include "platform/gtk/file_drag_gtk.hpp"
 #include "platform/gtk/fullscreen_gtk.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/side_buttons_gtk.hpp"
+#include "platform/gtk/window_state_gtk.hpp"
 #include "platform/platform.hpp"
 
 namespace velmar::gtk {
@@ -78,7 +80,6 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   GtkAccelGroup* accel_group_ = nullptr;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   std::vector<SignalConnection> signals_;
-  unsigned side_buttons_ = 0;  // DOM mask bits of the side buttons held down
   // The shell's own page is loading: its load events are not the site's.
   enum class BuiltinLoad { None, Pending, Committed };
   BuiltinLoad builtin_load_ = BuiltinLoad::None;
@@ -87,6 +88,8 @@ class WindowGtk final : public platform::Window, private platform::WebView {
 
   std::unique_ptr<FileDragTarget> file_drags_;
   std::unique_ptr<FullScreenMenuBar> full_screen_;
+  std::unique_ptr<SideButtonSource> side_buttons_;
+  std::unique_ptr<WindowStateWatcher> window_state_;
 };
 
 }  // namespace velmar::gtk

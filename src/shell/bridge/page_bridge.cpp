@@ -32,7 +32,7 @@ std::vector<platform::UserScript> PageBridge::page_scripts(const std::string& wi
                                                            const std::string& webview_label) const {
   const auto& options = impl_->options;
   return build_page_scripts({window_label, webview_label, options.invoke_key, options.os_name,
-                             options.freeze_prototype, options.event_init_script},
+                             options.freeze_prototype},
                             impl_->families);
 }
 

@@ -51,7 +51,6 @@ class PageBridge {
     std::string invoke_key;       // Z85 text
     std::string os_name;          // "linux"
     bool freeze_prototype = false;
-    std::string event_init_script{};   // the event system's page-side set-up
     AppCommandHandler app_commands{};  // none: the application knows no command
   };
   explicit PageBridge(Options options);

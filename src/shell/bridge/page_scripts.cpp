@@ -10,6 +10,13 @@ namespace velmar {
 
 std::string fill_script(std::string_view source,
                         const std::vector<std::pair<std::string_view, std::string>>& values) {
+  auto literals = values;
+  for (auto& [placeholder, value] : literals) value = to_json_text(value);
+  return fill_script_raw(source, literals);
+}
+
+std::string fill_script_raw(std::string_view source,
+                            const std::vector<std::pair<std::string_view, std::string>>& values) {
   // One pass over the source, so a value that happens to spell a placeholder
   // is never filled in again.
   std::string out;
@@ -18,7 +25,7 @@ std::string fill_script(std::string_view source,
     bool replaced = false;
     for (std::size_t i = 0; i < values.size(); ++i) {
       if (source.substr(pos).starts_with(values[i].first)) {
-        out += to_json_text(values[i].second);
+        out += values[i].second;
         pos += values[i].first.size();
         used[i] = replaced = true;
         break;
@@ -49,7 +56,7 @@ std::vector<platform::UserScript> build_page_scripts(const PageScriptValues& val
   bundle += scripts::pattern_text();
   bundle += scripts::dispatcher_text();
   bundle += scripts::core_text();
-  bundle += values.event_init;
+  bundle += scripts::event_registry_text();
   scripts.push_back({std::move(bundle)});
 
   for (const auto& family : families.families()) {

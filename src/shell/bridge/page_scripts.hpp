@@ -18,12 +18,10 @@ struct PageScriptValues {
   std::string invoke_key;
   std::string os_name;
   bool freeze_prototype = false;
-  // The event system's page-side set-up, the last part of the core bundle.
-  std::string event_init;
 };
 
 // In injection order: message channel, base, transport, metadata, core
-// bundle, then each family's script in its own function scope.
+// bundle (ending with the event registry's set-up), then each family's script in its own function scope.
 std::vector<platform::UserScript> build_page_scripts(const PageScriptValues& values,
                                                      const FamilyRegistry& families);
 
@@ -31,5 +29,9 @@ std::vector<platform::UserScript> build_page_scripts(const PageScriptValues& val
 // written as a JSON string, so no value can break out of its literal.
 std::string fill_script(std::string_view source,
                         const std::vector<std::pair<std::string_view, std::string>>& values);
+// The same with values that are already script expressions (JSON texts the
+// shell wrote, numbers), inserted as they are.
+std::string fill_script_raw(std::string_view source,
+                            const std::vector<std::pair<std::string_view, std::string>>& values);
 
 }  // namespace velmar

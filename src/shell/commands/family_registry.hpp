@@ -12,6 +12,10 @@
 
 namespace velmar {
 
+// The shell's run events that families hear: the launch has finished (the
+// configured windows are open), and the event loop has ended.
+enum class RunEvent { Ready, Exit };
+
 struct CommandFamily {
   std::string name;
   // Runs the command named by `invoke.command_name` and replies exactly once
@@ -20,6 +24,8 @@ struct CommandFamily {
   std::function<bool(Invoke&)> handle;
   // Placed into every page, after the bridge scripts, in registration order.
   std::optional<std::string> page_script;
+  // Optional; on Exit a family releases what pages hold through it.
+  std::function<void(RunEvent)> on_run_event{};
 };
 
 class FamilyRegistry {
@@ -33,6 +39,12 @@ class FamilyRegistry {
     return nullptr;
   }
   const std::vector<CommandFamily>& families() const { return families_; }
+  // In registration order.
+  void deliver(RunEvent event) const {
+    for (const auto& family : families_) {
+      if (family.on_run_event) family.on_run_event(event);
+    }
+  }
 
  private:
   std::vector<CommandFamily> families_;

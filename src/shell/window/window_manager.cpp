@@ -6,6 +6,8 @@
 #include "base/log.hpp"
 #include "base/url.hpp"
 #include "context/local_content.hpp"
+#include "shell/commands/builtin_families.hpp"
+#include "shell/events/event_hub.hpp"
 #include "shell/window/builtin_page.hpp"
 #include "shell/window/downloads.hpp"
 #include "shell/window/recovery.hpp"
@@ -55,6 +57,7 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   void present() {
     if (native_) native_->present();
   }
+  const std::shared_ptr<WebViewHandle>& handle() const { return handle_; }
   void make_handle() {
     std::weak_ptr<ManagedWindow> weak = weak_from_this();
     platform::App* app = &owner_.app_;
@@ -178,6 +181,18 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
     if (owner_.hooks_.file_drag) owner_.hooks_.file_drag(label_, drag);
   }
 
+  void on_resized(unsigned width, unsigned height) override {
+    window_event(events::kResize, {{"width", width}, {"height", height}});
+  }
+  void on_moved(int x, int y) override { window_event(events::kMove, {{"x", x}, {"y", y}}); }
+  void on_focus_changed(bool focused) override {
+    window_event(focused ? events::kFocus : events::kBlur, nullptr);
+  }
+  void on_scale_changed(double scale, unsigned width, unsigned height) override {
+    window_event(events::kScaleChange,
+                 {{"scaleFactor", scale}, {"size", {{"width", width}, {"height", height}}}});
+  }
+
   bool on_side_button(const platform::SideButtonEvent& event) override {
     if (!native_) return false;
     const std::string script = side_button_script(event);
@@ -232,6 +247,10 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   }
 
  private:
+  void window_event(const char* name, nlohmann::json payload) {
+    if (owner_.hooks_.window_event) owner_.hooks_.window_event(label_, name, std::move(payload));
+  }
+
   WindowManager& owner_;
   const std::string label_;
   const std::string origin_;
@@ -298,6 +317,7 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   setup.icon = context_.icon;  // each window owns its copy
   setup.url = *address;
   setup.scripts = bridge_.page_scripts(spec.label, spec.label);
+  if (spec.zoomHotkeysEnabled) setup.scripts.push_back({zoom_script(app_.os_name())});
   setup.schemes = {kLocalContentScheme, kInvokeScheme};
   setup.automation = automation_requested();  // read for each web view
   setup.notification_origins = notification_origins(context_.config);
@@ -318,7 +338,9 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   auto native = app_.create_window(setup, *window);
   if (!native) return fail(native.error());
   window->attach(std::move(*native));
+  auto handle = window->handle();
   windows_.emplace(spec.label, std::move(window));
+  if (hooks_.opened) hooks_.opened(handle);
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +28,11 @@ class WindowManager {
     std::function<void(const std::string& label, const platform::FileDrag&)> file_drag;
     // Called with the label of each destroyed window.
     std::function<void(const std::string& label)> destroyed;
+    // A window and its web view (one handle: same label) have been opened.
+    std::function<void(const std::shared_ptr<WebViewHandle>& view)> opened;
+    // The window's own events: resize, move, focus, blur, scale change.
+    std::function<void(const std::string& label, const char* event, nlohmann::json payload)>
+        window_event;
     // Asked in order for every parseable navigation; false cancels it.
     std::vector<std::function<bool(const std::string& url)>> navigation_guards;
   };

@@ -175,7 +175,10 @@ int main(int argc, char** argv) {
                      .content_address = argv[1],
                      .invoke_key = *key,
                      .os_name = (*app)->os_name()});
-  register_builtin_families(bridge);
+  const PermissionCatalog catalog = build_permission_catalog();
+  EventHub hub;
+  TaskRuntime tasks;
+  register_builtin_families(bridge, {catalog, hub, tasks, (*app)->os_name()});
   bridge.families().add(test_family(bridge.channel_data()));
   HostWindow window(**app, bridge, log);
   HostApp events(window, argv[1]);

@@ -55,8 +55,8 @@ struct RecordingPage {
 struct BridgeFixture {
   explicit BridgeFixture(std::shared_ptr<const CommandAuthority> authority = program_authority(),
                          AppCommandHandler app = {})
-      : bridge({std::move(authority), kHosted, kKey, "linux", false, {}, std::move(app)}) {
-    register_builtin_families(bridge);
+      : bridge({std::move(authority), kHosted, kKey, "linux", false, std::move(app)}) {
+    register_builtin_families(bridge, {catalog, events, tasks, "linux"});
   }
 
   // Sends a scheme request and returns the reply, if one came.
@@ -68,6 +68,9 @@ struct BridgeFixture {
     return reply;
   }
 
+  PermissionCatalog catalog = build_permission_catalog();
+  EventHub events;
+  TaskRuntime tasks{1};
   PageBridge bridge;
   RecordingPage page;
 };

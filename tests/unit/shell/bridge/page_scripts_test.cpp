@@ -15,7 +15,7 @@ std::size_t count(const std::string& text, const std::string& part) {
 }
 
 PageScriptValues values(std::string window = "main", std::string webview = "main") {
-  return {std::move(window), std::move(webview), testing::kKey, "linux", false, {}};
+  return {std::move(window), std::move(webview), testing::kKey, "linux", false};
 }
 
 TEST(PageScriptsTest, OrderAndPlacement) {
@@ -66,14 +66,13 @@ TEST(PageScriptsTest, FilledValuesAreJsonStrings) {
       << metadata;
 }
 
-TEST(PageScriptsTest, FreezePrototypeAndEventSlot) {
+TEST(PageScriptsTest, FreezePrototypeFirstEventRegistryLast) {
   auto with = values();
   with.freeze_prototype = true;
-  with.event_init = "EVENT_INIT();";
   const auto bundle = build_page_scripts(with, FamilyRegistry{})[4].source;
   EXPECT_TRUE(bundle.starts_with("// Only placed when")) << bundle.substr(0, 40);
   EXPECT_LT(bundle.find("Object.freeze(Object.prototype)"), bundle.find("'brownfield'"));
-  EXPECT_TRUE(bundle.ends_with("EVENT_INIT();"));
+  EXPECT_GT(bundle.find("'__internal_unstable_listeners_function_id__'"), bundle.find("'invoke'"));
 }
 
 TEST(PageScriptsTest, MissingPlaceholderIsABuildMistake) {
@@ -81,11 +80,19 @@ TEST(PageScriptsTest, MissingPlaceholderIsABuildMistake) {
   EXPECT_THROW(fill_script("a()", {{"__X__", "v"}}), std::logic_error);
 }
 
-TEST(PageScriptsTest, BuiltinFamiliesGiveThePathScript) {
+TEST(PageScriptsTest, BuiltinFamilyScriptsInRegistrationOrder) {
   testing::BridgeFixture fixture;
   const auto scripts = fixture.bridge.page_scripts("main", "main");
-  ASSERT_EQ(scripts.size(), 6u);
+  // path, event, window (drag regions), webview (print); the others have none.
+  ASSERT_EQ(scripts.size(), 9u);
   EXPECT_NE(scripts[5].source.find("sep: '/', delimiter: ':'"), std::string::npos);
+  EXPECT_NE(scripts[6].source.find("'__DESKHOST_EVENT_PLUGIN_INTERNALS__'"), std::string::npos);
+  EXPECT_NE(scripts[7].source.find("const osName = \"linux\";"), std::string::npos);
+  EXPECT_NE(scripts[7].source.find("'data-deskhost-drag-region'"), std::string::npos);
+  EXPECT_NE(scripts[8].source.find("'plugin:webview|print'"), std::string::npos);
+  for (std::size_t i = 5; i < scripts.size(); ++i) {
+    EXPECT_TRUE(scripts[i].source.starts_with("(function () {")) << i;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// The event commands.
+#include "shell/commands/event_family.hpp"
+
+#include "shell/commands/command_args.hpp"
+#include "velmar_page_scripts/page_scripts.hpp"
+
+namespace velmar {
+namespace {
+
+using nlohmann::json;
+
+// A missing or null payload is delivered as null.
+json payload_argument(const Invoke& invoke) {
+  const json* payload = find_argument(invoke, "payload");
+  return payload ? *payload : json();
+}
+
+void reply(Invoke& invoke, const Result<void>& done) {
+  invoke.respond(done ? InvokeReply{JsonText{"null"}} : error_reply(done.error()));
+}
+
+void listen(EventHub& hub, Invoke& invoke) {
+  auto event = read_argument(invoke, "event", read_event_name);
+  if (!event) return invoke.respond(error_reply(event.error()));
+  auto target = read_argument(invoke, "target", read_event_target);
+  if (!target) return invoke.respond(error_reply(target.error()));
+  auto handler = read_argument(invoke, "handler", read_u32);
+  if (!handler) return invoke.respond(error_reply(handler.error()));
+  auto id = hub.listen(invoke.view, *event, *target, *handler);
+  invoke.respond(id ? InvokeReply{JsonText{std::to_string(*id)}} : error_reply(id.error()));
+}
+
+void unlisten(EventHub& hub, Invoke& invoke) {
+  auto event = read_argument(invoke, "event", read_event_name);
+  if (!event) return invoke.respond(error_reply(event.error()));
+  auto id = read_argument(invoke, "eventId", read_u32);
+  if (!id) return invoke.respond(error_reply(id.error()));
+  hub.unlisten(*event, *id);
+  reply(invoke, {});
+}
+
+void emit(EventHub& hub, Invoke& invoke) {
+  auto event = read_argument(invoke, "event", read_event_name);
+  if (!event) return invoke.respond(error_reply(event.error()));
+  reply(invoke, hub.emit(*event, payload_argument(invoke), EventSelection::all()));
+}
+
+void emit_to(EventHub& hub, Invoke& invoke) {
+  auto target = read_argument(invoke, "target", read_event_target);
+  if (!target) return invoke.respond(error_reply(target.error()));
+  auto event = read_argument(invoke, "event", read_event_name);
+  if (!event) return invoke.respond(error_reply(event.error()));
+  const auto selection = target->kind == EventTarget::Kind::Any
+                             ? EventSelection::all()
+                             : EventSelection::to(std::move(*target));
+  reply(invoke, hub.emit(*event, payload_argument(invoke), selection));
+}
+
+}  // namespace
+
+CommandTable event_commands(EventHub& hub, TaskRuntime& tasks, const PermissionCatalog& catalog) {
+  CommandTable table{"event", catalogue_commands(catalog, "event"), {},
+                     std::string(scripts::event_text())};
+  for (auto [name, run] : {std::pair{"listen", &listen}, std::pair{"unlisten", &unlisten},
+                           std::pair{"emit", &emit}, std::pair{"emit_to", &emit_to}}) {
+    table.handlers[name] = [&hub, &tasks, run](Invoke& invoke) {
+      // The invoke moves into the task, which replies through it.
+      tasks.spawn([&hub, run, invoke = std::make_shared<Invoke>(std::move(invoke))] {
+        run(hub, *invoke);
+      });
+    };
+  }
+  // Pages hold their listeners through the registry until the loop ends.
+  table.on_run_event = [&hub](RunEvent event) {
+    if (event == RunEvent::Exit) hub.clear();
+  };
+  return table;
+}
+
+}  // namespace velmar

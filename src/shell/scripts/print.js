@@ -1,0 +1,4 @@
+// Printing goes through the shell, which decides whether it may happen.
+window.print = function print() {
+  return window.__DESKHOST_INTERNALS__.invoke('plugin:webview|print');
+};
