@@ -56,8 +56,8 @@ struct Shell::Parts {
     hooks.close_prevented = [this](const std::string& label) {
       // A page that listens for the close request of its window closes it itself.
       const bool watched = events.has_listener(events::kCloseRequested, [&](const EventTarget& t) {
-        return t.label == label && (t.kind == EventTarget::Kind::Window ||
-                                    t.kind == EventTarget::Kind::WebviewWindow);
+        return t.label == label &&
+               (t.kind == EventTarget::Kind::Window || t.kind == EventTarget::Kind::WebviewWindow);
       });
       emit(events::kCloseRequested, nullptr, EventSelection::window_event(label));
       return watched;

@@ -21,7 +21,8 @@ struct PageScriptValues {
 };
 
 // In injection order: message channel, base, transport, metadata, core
-// bundle (ending with the event registry's set-up), then each family's script in its own function scope.
+// bundle (ending with the event registry's set-up), then each family's script in its own function
+// scope.
 std::vector<platform::UserScript> build_page_scripts(const PageScriptValues& values,
                                                      const FamilyRegistry& families);
 

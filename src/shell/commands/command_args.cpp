@@ -28,8 +28,9 @@ Result<std::uint32_t> read_u32(const nlohmann::json& value) {
       value.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()) {
     return static_cast<std::uint32_t>(value.get<std::uint64_t>());
   }
-  return fail("invalid value: " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-              ", expected an unsigned 32-bit integer");
+  return fail(
+      "invalid value: " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+      ", expected an unsigned 32-bit integer");
 }
 
 }  // namespace velmar

@@ -28,7 +28,8 @@ template <class T>
 Result<T> read_argument(const Invoke& invoke, std::string_view key, ArgumentReader<T> reader) {
   const nlohmann::json* value = find_argument(invoke, key);
   if (!value) {
-    return fail(argument_error(key, invoke.command_name, "missing required key " + std::string(key)));
+    return fail(
+        argument_error(key, invoke.command_name, "missing required key " + std::string(key)));
   }
   auto read = reader(*value);
   if (!read) return fail(argument_error(key, invoke.command_name, read.error()));

@@ -59,15 +59,14 @@ void emit_to(EventHub& hub, Invoke& invoke) {
 }  // namespace
 
 CommandTable event_commands(EventHub& hub, TaskRuntime& tasks, const PermissionCatalog& catalog) {
-  CommandTable table{"event", catalogue_commands(catalog, "event"), {},
-                     std::string(scripts::event_text())};
+  CommandTable table{
+      "event", catalogue_commands(catalog, "event"), {}, std::string(scripts::event_text())};
   for (auto [name, run] : {std::pair{"listen", &listen}, std::pair{"unlisten", &unlisten},
                            std::pair{"emit", &emit}, std::pair{"emit_to", &emit_to}}) {
     table.handlers[name] = [&hub, &tasks, run](Invoke& invoke) {
       // The invoke moves into the task, which replies through it.
-      tasks.spawn([&hub, run, invoke = std::make_shared<Invoke>(std::move(invoke))] {
-        run(hub, *invoke);
-      });
+      tasks.spawn(
+          [&hub, run, invoke = std::make_shared<Invoke>(std::move(invoke))] { run(hub, *invoke); });
     };
   }
   // Pages hold their listeners through the registry until the loop ends.

@@ -29,11 +29,11 @@ Result<std::uint32_t> EventHub::listen(const std::weak_ptr<WebViewHandle>& view,
   // The entry exists in the page before any delivery for it can be queued:
   // both travel through the web view's one ordered evaluation queue.
   std::lock_guard lock(registry_mutex_);
-  page->evaluate(fill_script_raw(scripts::listen_text(),
-                                 {{"__EVENT_NAME__", to_json_text(event)},
-                                  {"__LISTENER_ID__", std::to_string(id)},
-                                  {"__TARGET__", event_target_json(target)},
-                                  {"__HANDLER_ID__", std::to_string(handler)}}));
+  page->evaluate(
+      fill_script_raw(scripts::listen_text(), {{"__EVENT_NAME__", to_json_text(event)},
+                                               {"__LISTENER_ID__", std::to_string(id)},
+                                               {"__TARGET__", event_target_json(target)},
+                                               {"__HANDLER_ID__", std::to_string(handler)}}));
   registry_[page->webview_label()][event].push_back({target, id});
   return id;
 }
