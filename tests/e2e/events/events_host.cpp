@@ -1,0 +1,91 @@
+// A test build of the real shell whose grant lets local pages use the event
+// commands, which the product's empty grant refuses. Options:
+//   --os-name NAME   the operating-system name the page scripts see
+//   --zoom-keys      the main window enables the zoom keys
+// Everything else (context, shell, platform) is the product's own.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "context/app_context.hpp"
+#include "platform/platform.hpp"
+#include "shell/bridge/invoke_key.hpp"
+#include "shell/shell.hpp"
+
+namespace velmar {
+namespace {
+
+// The platform with another operating-system name.
+class RenamedApp final : public platform::App {
+ public:
+  RenamedApp(std::unique_ptr<platform::App> app, std::string os_name)
+      : app_(std::move(app)), os_name_(std::move(os_name)) {}
+  std::string os_name() const override { return os_name_; }
+  std::optional<std::filesystem::path> downloads_dir() const override {
+    return app_->downloads_dir();
+  }
+  Result<void> install_menu(const platform::Menu& menu) override {
+    return app_->install_menu(menu);
+  }
+  Result<std::unique_ptr<platform::Window>> create_window(const platform::WindowSetup& setup,
+                                                          platform::WindowEvents& events) override {
+    return app_->create_window(setup, events);
+  }
+  int run(platform::AppEvents& events) override { return app_->run(events); }
+  void exit(int code) override { app_->exit(code); }
+  void post(std::function<void()> task) override { app_->post(std::move(task)); }
+  void open_external(const std::string& url) override { app_->open_external(url); }
+
+ private:
+  std::unique_ptr<platform::App> app_;
+  std::string os_name_;
+};
+
+std::shared_ptr<CommandAuthority> event_grant() {
+  GrantTable grant = build_grant();
+  for (const char* command : {"listen", "unlisten", "emit", "emit_to"}) {
+    grant.allowed[std::string("plugin:event|") + command].push_back(
+        CommandGrant{OriginKind::local(), {"*"}, {}, std::nullopt});
+  }
+  return std::make_shared<CommandAuthority>(build_permission_catalog(), std::move(grant));
+}
+
+}  // namespace
+}  // namespace velmar
+
+int main(int argc, char** argv) {
+  using namespace velmar;
+  std::string os_name;
+  bool zoom_keys = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--os-name" && i + 1 < argc) {
+      os_name = argv[++i];
+    } else if (arg == "--zoom-keys") {
+      zoom_keys = true;
+    } else {
+      std::fprintf(stderr, "usage: %s [--os-name NAME] [--zoom-keys]\n", argv[0]);
+      return 2;
+    }
+  }
+  auto key = draw_invoke_key();
+  if (!key) return 1;
+  AppContext context = build_app_context();
+  context.authority = event_grant();
+  context.config.app.windows.at(0).zoomHotkeysEnabled = zoom_keys;
+  auto app = platform::create_app({context.package.name, context.package.version.to_string(),
+                                   context.config.identity.identifier});
+  if (!app) {
+    std::fprintf(stderr, "events host: %s\n", app.error().c_str());
+    return 1;
+  }
+  std::unique_ptr<platform::App> platform = std::move(*app);
+  if (!os_name.empty()) platform = std::make_unique<RenamedApp>(std::move(platform), os_name);
+  Shell shell(std::move(context), *platform, std::move(*key));
+  if (auto started = shell.start(); !started) {
+    std::fprintf(stderr, "events host: %s\n", started.error().c_str());
+    return 1;
+  }
+  auto code = shell.run();
+  return code ? *code : 101;
+}
