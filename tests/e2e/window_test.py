@@ -200,6 +200,21 @@ class WindowTest(ShellTestCase):
                     self.assertEqual(self.server.report("at", count=4), "second")
                 shell.cleanup()
 
+    def test_side_button_events_carry_the_click_count(self):
+        # Both presses and releases of a double click reach the page, counted.
+        record = ("const seen = [];"
+                  "for (const type of ['mousedown', 'mouseup']) document.addEventListener(type, e => {"
+                  " if (e.button !== 3) return; e.preventDefault(); seen.push([e.type, e.detail]);"
+                  " if (seen.length === 4) " + report_script("clicks", "seen") + "; });")
+        self.server.page("/", page("", record + report_script("ready", "1")))
+        shell = self.start_shell()
+        window = shell.window_id(self.display)
+        self.server.report("ready")
+        self.x("xdotool", "mousemove", "--window", window, "300", "200",
+               "click", "--repeat", "2", "--delay", "80", "8")
+        self.assertEqual(self.server.report("clicks"),
+                         [["mousedown", 1], ["mouseup", 1], ["mousedown", 2], ["mouseup", 2]])
+
     def test_killed_web_process_reloads_the_page(self):
         self.server.page("/current", page("current", report_script("loaded", "location.pathname")))
         self.server.page("/", page("", "location.href = '/current';"))

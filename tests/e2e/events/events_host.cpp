@@ -34,6 +34,9 @@ class RenamedApp final : public platform::App {
   int run(platform::AppEvents& events) override { return app_->run(events); }
   void exit(int code) override { app_->exit(code); }
   void post(std::function<void()> task) override { app_->post(std::move(task)); }
+  void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override {
+    app_->post_delayed(delay, std::move(task));
+  }
   void open_external(const std::string& url) override { app_->open_external(url); }
 
  private:
