@@ -24,13 +24,15 @@ struct BridgeFixture {
                 kInvokeKey,
                 "linux",
                 false,
-                {},
                 {}}),
         page(
             std::make_shared<WebViewHandle>("main", "main", [this](std::string) { ++evaluated; })) {
-    register_builtin_families(bridge);
+    register_builtin_families(bridge, {catalog, events, tasks, "linux"});
   }
 
+  PermissionCatalog catalog = build_permission_catalog();
+  EventHub events;
+  TaskRuntime tasks{1};
   PageBridge bridge;
   std::size_t evaluated = 0;
   std::shared_ptr<WebViewHandle> page;
