@@ -31,6 +31,7 @@ class RenamedApp final : public platform::App {
                                                           platform::WindowEvents& events) override {
     return app_->create_window(setup, events);
   }
+  platform::InstanceRole claim_instance() override { return app_->claim_instance(); }
   int run(platform::AppEvents& events) override { return app_->run(events); }
   void exit(int code) override { app_->exit(code); }
   void post(std::function<void()> task) override { app_->post(std::move(task)); }
