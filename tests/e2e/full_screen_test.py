@@ -2,33 +2,14 @@
 hidden while the window is full screen, by F11 or by the page, and its keys
 keep working."""
 
-import os
-import subprocess
 import unittest
 
-from harness import ShellTestCase, report_script, wait_until
+from harness import WindowManagerTestCase, report_script, wait_until
 
 SCREEN_HEIGHT = 1000
 
 
-class FullScreenTest(ShellTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        # Full screen is window-manager business on X11.
-        cls.wm = subprocess.Popen(["openbox", "--sm-disable"],
-                                  env={**os.environ, "DISPLAY": cls.display},
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env={**os.environ, "DISPLAY": cls.display},
-            capture_output=True, text=True).stdout, 15, 0.1, "the window manager")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wm.terminate()
-        cls.wm.wait(10)
-        super().tearDownClass()
-
+class FullScreenTest(WindowManagerTestCase):
     def last_size(self):
         sizes = self.server.reports_named("size")
         return sizes[-1] if sizes else None

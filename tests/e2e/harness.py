@@ -321,3 +321,24 @@ class ShellTestCase(unittest.TestCase):
 
     def x(self, *args):
         return x(self.display, *args)
+
+
+class WindowManagerTestCase(ShellTestCase):
+    """ShellTestCase with openbox on the display: minimizing, zooming, full
+    screen, raising and focus are window-manager business on X11."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.wm = subprocess.Popen(["openbox", "--sm-disable"],
+                                  env={**os.environ, "DISPLAY": cls.display},
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env={**os.environ, "DISPLAY": cls.display},
+            capture_output=True, text=True).stdout, 15, 0.1, "the window manager")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wm.terminate()
+        cls.wm.wait(10)
+        super().tearDownClass()

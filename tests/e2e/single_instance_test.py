@@ -2,34 +2,15 @@
 the running window forward and ends with status 0; without a session bus, or
 under automation, every launch runs on its own."""
 
-import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
-from harness import ShellTestCase, report_script, wait_until
+from harness import WindowManagerTestCase, report_script, wait_until
 
 
-class SingleInstanceTest(ShellTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        # Minimizing and raising are window-manager business on X11.
-        cls.wm = subprocess.Popen(["openbox", "--sm-disable"],
-                                  env={**os.environ, "DISPLAY": cls.display},
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env={**os.environ, "DISPLAY": cls.display},
-            capture_output=True, text=True).stdout, 15, 0.1, "the window manager")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wm.terminate()
-        cls.wm.wait(10)
-        super().tearDownClass()
-
+class SingleInstanceTest(WindowManagerTestCase):
     def setUp(self):
         super().setUp()
         self.server.page("/", "<!doctype html><title>hosted</title><script>"

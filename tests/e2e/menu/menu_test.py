@@ -9,7 +9,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import ShellTestCase, geometry, wait_until  # noqa: E402
+from harness import WindowManagerTestCase, geometry, wait_until  # noqa: E402
 
 FIELD_TEXT = "hello world"
 
@@ -72,24 +72,7 @@ def text_runs(display, window, width, height, gap=8):
     return runs
 
 
-class MenuTest(ShellTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        # Full screen, zoom and minimize are window-manager business on X11.
-        cls.wm = subprocess.Popen(["openbox", "--sm-disable"],
-                                  env={**os.environ, "DISPLAY": cls.display},
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env={**os.environ, "DISPLAY": cls.display},
-            capture_output=True, text=True).stdout, 15, 0.1, "the window manager")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wm.terminate()
-        cls.wm.wait(10)
-        super().tearDownClass()
-
+class MenuTest(WindowManagerTestCase):
     def open_shell(self, prevent_once=()):
         """Starts the shell on the test page; returns it once the page has loaded."""
         self.server.reports.clear()

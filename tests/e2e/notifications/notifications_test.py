@@ -11,7 +11,7 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import PORT, ShellTestCase, report_script, wait_until  # noqa: E402
+from harness import PORT, WindowManagerTestCase, wait_until  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The service needs the GObject bindings of the system's Python.
@@ -116,24 +116,7 @@ class NotificationService:
         self.process.stdout.close()
 
 
-class NotificationTest(ShellTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        # Raising and focusing a minimized window is window-manager business.
-        cls.wm = subprocess.Popen(["openbox", "--sm-disable"],
-                                  env={**os.environ, "DISPLAY": cls.display},
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env={**os.environ, "DISPLAY": cls.display},
-            capture_output=True, text=True).stdout, 15, 0.1, "the window manager")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wm.terminate()
-        cls.wm.wait(10)
-        super().tearDownClass()
-
+class NotificationTest(WindowManagerTestCase):
     def setUp(self):
         super().setUp()
         self.server.page("/", HOSTED_PAGE)
