@@ -61,9 +61,11 @@ void emit_to(EventHub& hub, Invoke& invoke) {
 CommandTable event_commands(EventHub& hub, TaskRuntime& tasks, const PermissionCatalog& catalog) {
   CommandTable table{
       "event", catalogue_commands(catalog, "event"), {}, std::string(scripts::event_text())};
-  for (auto [name, run] : {std::pair{"listen", &listen}, std::pair{"unlisten", &unlisten},
-                           std::pair{"emit", &emit}, std::pair{"emit_to", &emit_to}}) {
-    table.handlers[name] = [&hub, &tasks, run](Invoke& invoke) {
+  for (const auto& entry : {std::pair{"listen", &listen}, std::pair{"unlisten", &unlisten},
+                            std::pair{"emit", &emit}, std::pair{"emit_to", &emit_to}}) {
+    // Not a structured binding: clang 14, which builds the fuzz targets, cannot capture one.
+    const auto run = entry.second;
+    table.handlers[entry.first] = [&hub, &tasks, run](Invoke& invoke) {
       // The invoke moves into the task, which replies through it.
       tasks.spawn(
           [&hub, run, invoke = std::make_shared<Invoke>(std::move(invoke))] { run(hub, *invoke); });
