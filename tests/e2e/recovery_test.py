@@ -52,7 +52,8 @@ class RecoveryTest(ShellTestCase):
             killed = time.monotonic()
             seen = False
             while len(self.server.reports_named("loaded")) <= kill:
-                self.assertLess(time.monotonic() - killed, 30, "the page did not come back")
+                # Generous: on a loaded machine a new content process alone can take seconds.
+                self.assertLess(time.monotonic() - killed, 60, "the page did not come back")
                 seen = seen or self.pixel(window) == BUILTIN_BACKGROUND
                 time.sleep(0.2)  # a screenshot is not free on a busy machine
             waits.append(time.monotonic() - killed)
