@@ -2,12 +2,10 @@
 dragged in from another program. (Files from other programs are the shell's:
 see the file drop test of the window tests.)"""
 
-import os
-import subprocess
 import time
 import unittest
 
-from harness import ShellTestCase, geometry, report_script, wait_until
+from harness import ShellTestCase, geometry, report_script
 
 LISTEN = ("document.addEventListener('dragover', e => e.preventDefault());"
           "document.addEventListener('dragenter', () => " + report_script("dragenter", "1") + ");"
@@ -47,17 +45,7 @@ class DragsTest(ShellTestCase):
         shell = self.start_shell()
         window = shell.window_id(self.display)
         self.server.report("ready")
-        source = subprocess.Popen([os.environ["VELMAR_E2E_DRAG_SOURCE"], "https://example.com/dragged"],
-                                  env={**os.environ, "DISPLAY": self.display},
-                                  stdout=subprocess.PIPE, text=True)
-        self.addCleanup(source.wait, 10)
-        self.addCleanup(source.kill)
-        wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "velmar-drag-source"],
-                                          env={**os.environ, "DISPLAY": self.display},
-                                          capture_output=True).stdout, what="the drag source")
-        time.sleep(0.5)
-        x, y, _, _ = geometry(self.display, window)
-        self.drag((30, 30), (x + 400, y + 300))
+        self.drag_in(window, "https://example.com/dragged")
         self.assertEqual(self.server.report("dragenter"), 1)
         self.assertEqual(self.server.report("drop").strip(), "https://example.com/dragged")
         self.assertIsNone(shell.process.poll())

@@ -322,6 +322,44 @@ class ShellTestCase(unittest.TestCase):
     def x(self, *args):
         return x(self.display, *args)
 
+    def session_bus(self):
+        """A private session bus for this test, as dbus-run-session gives one;
+        the environment that points a process at it."""
+        folder = tempfile.mkdtemp(prefix="velmar-bus-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        address = f"unix:path={folder}/bus"
+        daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={address}",
+             "--print-address=1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        daemon.stdout.readline()  # printed once the bus accepts connections
+        self.addCleanup(daemon.stdout.close)
+        self.addCleanup(daemon.wait, 10)
+        self.addCleanup(daemon.terminate)
+        return {"DBUS_SESSION_BUS_ADDRESS": address}
+
+    def drag_in(self, window, item):
+        """Drags `item` (a file path or an address) from another program into
+        `window` with the first button. Returns the source process, which
+        prints how the drag ended."""
+        source = subprocess.Popen([os.environ["VELMAR_E2E_DRAG_SOURCE"], item],
+                                  env={**os.environ, "DISPLAY": self.display},
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(source.stdout.close)
+        self.addCleanup(source.wait, 10)
+        self.addCleanup(source.kill)
+        wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "velmar-drag-source"],
+                                          env={**os.environ, "DISPLAY": self.display},
+                                          capture_output=True).stdout, what="the drag source")
+        time.sleep(0.5)
+        left, top, _, _ = geometry(self.display, window)
+        self.x("xdotool", "mousemove", "30", "30", "mousedown", "1")
+        for step in range(1, 11):
+            self.x("xdotool", "mousemove", str(30 + step * (left + 400) // 10),
+                   str(30 + step * (top + 300) // 10))
+            time.sleep(0.05)
+        self.x("xdotool", "mouseup", "1")
+        return source
+
 
 class WindowManagerTestCase(ShellTestCase):
     """ShellTestCase with openbox on the display: minimizing, zooming, full

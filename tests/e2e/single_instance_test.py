@@ -2,9 +2,6 @@
 the running window forward and ends with status 0; without a session bus, or
 under automation, every launch runs on its own."""
 
-import shutil
-import subprocess
-import tempfile
 import unittest
 
 from harness import WindowManagerTestCase, report_script, wait_until
@@ -15,17 +12,7 @@ class SingleInstanceTest(WindowManagerTestCase):
         super().setUp()
         self.server.page("/", "<!doctype html><title>hosted</title><script>"
                          + report_script("loaded", "1") + "</script>")
-        # A session bus of this test's own, as dbus-run-session gives one.
-        folder = tempfile.mkdtemp(prefix="velmar-bus-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        self.bus = {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={folder}/bus"}
-        daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-             f"--address={self.bus['DBUS_SESSION_BUS_ADDRESS']}", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        daemon.stdout.readline()  # printed once the bus accepts connections
-        self.addCleanup(daemon.wait, 10)
-        self.addCleanup(daemon.terminate)
+        self.bus = self.session_bus()
 
     def map_state(self, window):
         return "IsViewable" in self.x("xwininfo", "-id", window)

@@ -141,21 +141,7 @@ class WindowTest(ShellTestCase):
         shell = self.start_shell()
         window = shell.window_id(self.display)
         self.server.report("ready")
-        source = subprocess.Popen([os.environ["VELMAR_E2E_DRAG_SOURCE"], dropped.name],
-                                  env={**os.environ, "DISPLAY": self.display},
-                                  stdout=subprocess.PIPE, text=True)
-        self.addCleanup(source.kill)
-        wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "velmar-drag-source"],
-                                          env={**os.environ, "DISPLAY": self.display},
-                                          capture_output=True).stdout, what="the drag source")
-        time.sleep(0.5)
-        x, y, _, _ = geometry(self.display, window)
-        self.x("xdotool", "mousemove", "30", "30", "mousedown", "1")
-        for step in range(1, 11):
-            self.x("xdotool", "mousemove", str(30 + step * (x + 400) // 10),
-                   str(30 + step * (y + 300) // 10))
-            time.sleep(0.05)
-        self.x("xdotool", "mouseup", "1")
+        source = self.drag_in(window, dropped.name)
         # The drop did happen, and the shell accepted it as a copy.
         ready, _, _ = select.select([source.stdout], [], [], 10)
         self.assertTrue(ready, "the drag source saw no outcome")

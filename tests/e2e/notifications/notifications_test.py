@@ -59,31 +59,15 @@ Notification.requestPermission().then((answer) => {
 </script>"""
 
 
-class SessionBus:
-    """A private session bus for one test."""
-
-    def __init__(self):
-        self.folder = tempfile.mkdtemp(prefix="velmar-bus-")
-        self.address = f"unix:path={self.folder}/bus"
-        self.process = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={self.address}",
-             "--print-address=1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.process.stdout.readline()  # printed once the bus accepts connections
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
-
-
 class NotificationService:
     """The fake service; `calls` holds what it received, in order."""
 
-    def __init__(self, bus):
+    def __init__(self, bus_env):
         self.calls = []
         self.lock = threading.Lock()
         self.process = subprocess.Popen(
             [SYSTEM_PYTHON, os.path.join(HERE, "fake_notification_service.py")],
-            env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus.address},
+            env={**os.environ, **bus_env},
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.ready = threading.Event()
         threading.Thread(target=self._read, daemon=True).start()
@@ -123,11 +107,10 @@ class NotificationTest(WindowManagerTestCase):
         self.server.page("/frame", FRAME_PAGE)
 
     def start_with_bus(self):
-        bus = SessionBus()
-        self.addCleanup(bus.stop)
+        bus = self.session_bus()
         service = NotificationService(bus)
         self.addCleanup(service.stop)
-        shell = self.start_shell(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        shell = self.start_shell(env=bus)
         return shell, service
 
     def test_only_the_hosted_origin_may_notify(self):
