@@ -39,8 +39,6 @@ class RecoveryTest(ShellTestCase):
         self.assertEqual(self.server.report("loaded", timeout=20), ORIGIN + "/")
         wait_until(lambda: self.pixel(window) == "FFFFFF", 10, 0.2, "the hosted page")
 
-    @unittest.skip("known fault: after a crash page, a later crash sometimes gets no reload "
-                   "(the page stays on the crash page); open on the window-behaviour issue")
     def test_crash_loops_back_off_and_show_the_crash_page(self):
         self.server.page("/", "<!doctype html><title>hosted</title><body style='background:#fff'><script>"
                          + report_script("loaded", "1") + "</script>")
@@ -55,7 +53,9 @@ class RecoveryTest(ShellTestCase):
             seen = False
             while len(self.server.reports_named("loaded")) <= kill:
                 # Generous: on a loaded machine a new content process alone can take seconds.
-                self.assertLess(time.monotonic() - killed, 60, "the page did not come back")
+                self.assertLess(time.monotonic() - killed, 60,
+                                f"the page did not come back after crash {kill}:\n"
+                                + shell.error_output())
                 seen = seen or self.pixel(window) == BUILTIN_BACKGROUND
                 time.sleep(0.2)  # a screenshot is not free on a busy machine
             waits.append(time.monotonic() - killed)

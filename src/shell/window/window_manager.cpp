@@ -162,18 +162,13 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
     const auto decision = crashes_.on_crash(CrashBackoff::Clock::now());
     log::warning("Content process of window `" + label_ + "` ended; reloading " + url + " in " +
                  std::to_string(decision.delay.count()) + " ms");
-    if (decision.delay.count() == 0) {
-      reload();
-      return;
-    }
     if (decision.show_page) show_builtin(BuiltinPage::Crashed, url);
+    // The address is loaded rather than the view reloaded: a crash before the
+    // page's first commit leaves the view nothing to reload. Even at once it
+    // waits for the loop's next turn, out of the termination report.
     later(decision.delay, [url](ManagedWindow& window) {
-      if (window.showing_builtin_) {
-        window.native_->web_view().load(url);
-        window.crashes_.on_reloaded(CrashBackoff::Clock::now());
-      } else {
-        window.reload();
-      }
+      window.crashes_.on_reloaded(CrashBackoff::Clock::now());
+      window.native_->web_view().load(url);
     });
   }
 
@@ -269,10 +264,6 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   void retry_offline() {
     ++generation_;  // a retry by hand replaces the scheduled one
     if (native_) native_->web_view().load(failed_url_);
-  }
-  void reload() {
-    crashes_.on_reloaded(CrashBackoff::Clock::now());
-    native_->web_view().reload();
   }
   // Runs `task` after `delay` unless a page commits or another task is planned first.
   void later(Milliseconds delay, std::function<void(ManagedWindow&)> task) {

@@ -96,8 +96,12 @@ platform::SideButtonEvent side_button(platform::SideButtonEvent::Side side, bool
 TEST_F(WindowManagerTest, SideButtonsAndCrashes) {
   ASSERT_TRUE(windows_.open(spec("main")).ok());
   testing::FakeWindow& window = *app_.windows[0];
+  const std::size_t loads = window.loads.size();
   window.events.on_web_process_terminated();
-  EXPECT_EQ(window.reloads, 1);
+  // Not inside the termination report, but on the loop's next turn.
+  EXPECT_EQ(window.loads.size(), loads);
+  EXPECT_EQ(app_.run_delayed().count(), 0);
+  EXPECT_EQ(window.loads.size(), loads + 1);
 
   window.events.on_side_button(side_button(platform::SideButtonEvent::Side::Back, false));
   EXPECT_EQ(window.backs, 1);  // the fake page never cancels
@@ -189,12 +193,15 @@ TEST_F(WindowManagerTest, CrashLoopsBackOffAndShowTheCrashPage) {
   const std::string url = "https://app.velmar.kr/page";
   window.loads.push_back(url);
   window.events.on_web_process_terminated();
-  EXPECT_EQ(window.reloads, 1);  // at once
+  EXPECT_EQ(app_.run_delayed().count(), 0);  // at once, on the loop's next turn
+  // Loaded by address: a crash before the first commit leaves nothing to reload.
+  EXPECT_EQ(window.loads, (std::vector<std::string>{url, url}));
+  EXPECT_EQ(window.reloads, 0);
   EXPECT_TRUE(app_.delayed.empty());
 
   window.events.on_web_process_terminated();
   EXPECT_EQ(app_.run_delayed().count(), 500);
-  EXPECT_EQ(window.reloads, 2);
+  EXPECT_EQ(window.loads.size(), 3u);
   window.events.on_web_process_terminated();
   EXPECT_EQ(app_.run_delayed().count(), 1000);
   EXPECT_TRUE(window.builtin_pages.empty());
