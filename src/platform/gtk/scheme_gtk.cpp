@@ -1,10 +1,11 @@
-// Custom-scheme requests. The body is read with asynchronous reads straight
-// into the one buffer the shell receives, so a large body never stalls the
-// event loop and is never copied once read (the buffer only grows while
-// WebKit's stream, which cannot tell its length, still delivers).
+// Custom-scheme requests. The body is read with asynchronous reads, so a large
+// body never stalls the event loop. WebKit's stream cannot tell its length:
+// each read lands in a small scratch block and is appended to the buffer the
+// shell receives. Growing that buffer only copies bytes already read, never a
+// zero-filled reserve, so it costs little more than the body itself.
 #include "platform/gtk/scheme_gtk.hpp"
 
-#include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -16,7 +17,7 @@
 namespace velmar::gtk {
 namespace {
 
-constexpr gsize kReadChunk = 1 << 20;
+constexpr gsize kReadChunk = 64 * 1024;
 
 struct SchemeHandler {
   GtkApp* app;
@@ -29,7 +30,7 @@ struct BodyRead {
   GObjectPtr<WebKitURISchemeRequest> request;
   GObjectPtr<GInputStream> stream;
   platform::HttpRequest http;
-  std::size_t filled = 0;
+  std::array<char, kReadChunk> scratch;
 };
 
 void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
@@ -85,19 +86,6 @@ void deliver(std::unique_ptr<BodyRead> read) {
   });
 }
 
-// How many bytes the body has, when the stream can tell without reading.
-std::optional<std::size_t> stream_size(GInputStream* stream) {
-  if (!G_IS_SEEKABLE(stream) || !g_seekable_can_seek(G_SEEKABLE(stream))) return std::nullopt;
-  GSeekable* seekable = G_SEEKABLE(stream);
-  const goffset start = g_seekable_tell(seekable);
-  if (!g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) return std::nullopt;
-  const goffset end = g_seekable_tell(seekable);
-  if (!g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr) || end < start) {
-    return std::nullopt;
-  }
-  return static_cast<std::size_t>(end - start);
-}
-
 void read_next(std::unique_ptr<BodyRead> read);
 
 void on_read(GObject* source, GAsyncResult* result, gpointer data) {
@@ -112,25 +100,18 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     return;
   }
   if (n == 0) {
-    read->http.body.resize(read->filled);  // shrinks in place
     read->stream.reset();
     deliver(std::move(read));
     return;
   }
-  read->filled += static_cast<std::size_t>(n);
+  read->http.body.append(read->scratch.data(), static_cast<std::size_t>(n));
   read_next(std::move(read));
 }
 
 void read_next(std::unique_ptr<BodyRead> read) {
-  std::string& body = read->http.body;
-  if (body.size() == read->filled) {
-    // Only a body of unknown size runs out of room; it grows by half.
-    body.resize(read->filled + std::max(kReadChunk, read->filled / 2));
-  }
   GInputStream* stream = read->stream.get();
-  char* into = body.data() + read->filled;
-  const gsize room = std::min<gsize>(kReadChunk, body.size() - read->filled);
-  g_input_stream_read_async(stream, into, room, G_PRIORITY_DEFAULT, nullptr, on_read,
+  char* into = read->scratch.data();
+  g_input_stream_read_async(stream, into, kReadChunk, G_PRIORITY_DEFAULT, nullptr, on_read,
                             read.release());
 }
 
@@ -154,9 +135,6 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     deliver(std::move(read));
     return;
   }
-  // Sized once when the stream knows its length (one byte more, where the end
-  // is read): then the buffer is never moved.
-  if (auto size = stream_size(read->stream.get())) read->http.body.resize(*size + 1);
   read_next(std::move(read));
 }
 

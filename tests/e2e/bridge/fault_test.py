@@ -230,8 +230,8 @@ class FaultTest(BridgeTestCase):
         self.assertGreater(out["ticks"], 100)
         self.assertTrue(all(ok for ok, _ in out["answers"]), out["answers"])
         self.assertGreater(len(latencies), 10)
-        # The peak is printed, not bounded: it is a figure of the allocator's growth
-        # steps and of the machine, not a fault. What is left afterwards would be one.
+        # The peak is printed, not bounded: most of it is WebKit's own (twice the
+        # body before the shell reads a byte). What is left afterwards would be a fault.
         if MEMORY_TELLS:
             self.assertLessEqual(after, before * 1.10, f"RSS {before} -> {after} KiB")
         self.assert_alive(shell)
