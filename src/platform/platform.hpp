@@ -167,6 +167,62 @@ class WindowEvents {
   virtual void on_script_message(const std::string& frame_url, std::optional<std::string> text) = 0;
 };
 
+// A window's client area (menu bar and web view) or its frame, in device pixels.
+struct PixelRect {
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+};
+
+struct PixelSize {
+  unsigned width = 0, height = 0;
+};
+
+struct WindowGeometry {
+  PixelRect inner, outer;
+  double scale = 1;  // device pixels per logical point
+};
+
+struct WindowStatus {
+  bool maximized = false, minimized = false, fullscreen = false, focused = false, visible = false,
+       resizable = false, maximizable = false, decorated = false;
+};
+
+// What the window and webview commands ask of one window. The shell checks
+// arguments and decides whether to ask; sizes and positions are device pixels.
+class WindowControl {
+ public:
+  enum class Action {
+    Minimize,
+    Unminimize,
+    Maximize,
+    Unmaximize,
+    EnterFullScreen,
+    LeaveFullScreen,
+    Focus,
+    Show,
+    Hide,
+    Center,
+    // Moves the window with the pointer while the primary button stays down;
+    // nothing happens once it is up.
+    StartDragging,
+  };
+
+  virtual ~WindowControl() = default;
+  virtual std::string title() const = 0;
+  virtual void set_title(const std::string& title) = 0;
+  virtual WindowGeometry geometry() const = 0;
+  virtual WindowStatus status() const = 0;
+  virtual void perform(Action action) = 0;
+  virtual void set_inner_size(PixelSize size) = 0;
+  // Absent: no limit.
+  virtual void set_min_size(std::optional<PixelSize> size) = 0;
+  virtual void set_max_size(std::optional<PixelSize> size) = 0;
+  virtual void set_outer_position(int x, int y) = 0;
+  // Starts printing the page, with the system's print dialog.
+  virtual void print() = 0;
+  virtual void set_zoom(double factor) = 0;
+};
+
 class WebView {
  public:
   virtual ~WebView() = default;
@@ -195,6 +251,7 @@ class Window {
   virtual void request_close() = 0;
   // Releases the native window; WindowEvents::on_destroyed follows.
   virtual void destroy() = 0;
+  virtual WindowControl& control() = 0;
 };
 
 // Application-wide reports.
@@ -211,6 +268,25 @@ class AppEvents {
   virtual void on_reopen() = 0;
 };
 
+// The user's folders as the system names them.
+enum class UserFolder {
+  Home,
+  Data,
+  Config,
+  Cache,
+  State,
+  Runtime,
+  Temp,
+  Desktop,
+  Documents,
+  Downloads,
+  Music,
+  Pictures,
+  Public,
+  Templates,
+  Videos,
+};
+
 // What claiming the application's identity on the desktop found.
 enum class InstanceRole {
   Primary,    // this process owns it; later launches reach it as re-opens
@@ -225,9 +301,15 @@ class App {
   virtual std::string os_name() const = 0;
   // The user's Downloads folder, if the system names one.
   virtual std::optional<std::filesystem::path> downloads_dir() const = 0;
+  // A user folder, if the system names one. Callable from any thread.
+  virtual std::optional<std::filesystem::path> user_folder(UserFolder folder) const = 0;
+  // True when the system appearance is dark.
+  virtual bool dark_appearance() const = 0;
   virtual Result<void> install_menu(const Menu& menu) = 0;
   virtual Result<std::unique_ptr<Window>> create_window(const WindowSetup& setup,
                                                         WindowEvents& events) = 0;
+  // The open window made from the WindowSetup with this label, if any.
+  virtual Window* find_window(const std::string& label) = 0;
   // Claims the application identifier on the session bus, before run().
   virtual InstanceRole claim_instance() = 0;
   // Runs the event loop until exit(); returns the exit code.

@@ -98,10 +98,14 @@ Result<void> Shell::start() {
   const platform::Menu menu =
       build_standard_menu(context_.package, context_.config, context_.package.name);
   if (auto installed = app_.install_menu(menu); !installed) return installed;
-  register_builtin_families(parts_->bridge, {.catalog = context_.authority->catalog(),
-                                             .events = parts_->events,
-                                             .tasks = parts_->tasks,
-                                             .os_name = app_.os_name()});
+  WindowManager& windows = parts_->windows;
+  register_builtin_families(
+      parts_->bridge,
+      {.catalog = context_.authority->catalog(),
+       .events = parts_->events,
+       .tasks = parts_->tasks,
+       .os_name = app_.os_name(),
+       .host = HostServices{app_, context_, [&windows] { return windows.labels(); }}});
   parts_->connect_window_events();
   parts_->windows.on_last_window_closed([this] {
     // The exit request carries no code and nothing here prevents it.

@@ -77,6 +77,40 @@ std::optional<std::filesystem::path> GtkApp::downloads_dir() const {
   return std::filesystem::path(dir);
 }
 
+std::optional<std::filesystem::path> GtkApp::user_folder(platform::UserFolder folder) const {
+  using platform::UserFolder;
+  auto special = [](GUserDirectory directory) -> const char* {
+    return g_get_user_special_dir(directory);
+  };
+  const char* dir = nullptr;
+  switch (folder) {
+    case UserFolder::Home: dir = g_get_home_dir(); break;
+    case UserFolder::Data: dir = g_get_user_data_dir(); break;
+    case UserFolder::Config: dir = g_get_user_config_dir(); break;
+    case UserFolder::Cache: dir = g_get_user_cache_dir(); break;
+    case UserFolder::State: dir = g_get_user_state_dir(); break;
+    case UserFolder::Runtime: dir = g_get_user_runtime_dir(); break;
+    case UserFolder::Temp: dir = g_get_tmp_dir(); break;
+    case UserFolder::Desktop: dir = special(G_USER_DIRECTORY_DESKTOP); break;
+    case UserFolder::Documents: dir = special(G_USER_DIRECTORY_DOCUMENTS); break;
+    case UserFolder::Downloads: dir = special(G_USER_DIRECTORY_DOWNLOAD); break;
+    case UserFolder::Music: dir = special(G_USER_DIRECTORY_MUSIC); break;
+    case UserFolder::Pictures: dir = special(G_USER_DIRECTORY_PICTURES); break;
+    case UserFolder::Public: dir = special(G_USER_DIRECTORY_PUBLIC_SHARE); break;
+    case UserFolder::Templates: dir = special(G_USER_DIRECTORY_TEMPLATES); break;
+    case UserFolder::Videos: dir = special(G_USER_DIRECTORY_VIDEOS); break;
+  }
+  if (!dir || !*dir) return std::nullopt;
+  return std::filesystem::path(dir);
+}
+
+platform::Window* GtkApp::find_window(const std::string& label) {
+  for (WindowGtk* window : windows_) {
+    if (window->label() == label) return window;
+  }
+  return nullptr;
+}
+
 Result<void> GtkApp::install_menu(const platform::Menu& menu) {
   menu_ = menu;
   menu_installed_ = true;
@@ -233,7 +267,7 @@ void GtkApp::quit_requested() {
   if (events_) events_->on_quit_requested();
 }
 
-bool GtkApp::current_theme_dark() const {
+bool GtkApp::dark_appearance() const {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return false;
   gchar* name = nullptr;
@@ -252,10 +286,10 @@ bool GtkApp::current_theme_dark() const {
 void GtkApp::watch_theme() {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return;
-  last_theme_dark_ = current_theme_dark();
+  last_theme_dark_ = dark_appearance();
   auto changed = +[](GObject*, GParamSpec*, gpointer data) {
     auto* app = static_cast<GtkApp*>(data);
-    const bool dark = app->current_theme_dark();
+    const bool dark = app->dark_appearance();
     if (dark == app->last_theme_dark_) return;
     app->last_theme_dark_ = dark;
     if (app->events_) app->events_->on_theme_changed(dark);

@@ -25,9 +25,12 @@ class GtkApp final : public platform::App {
 
   std::string os_name() const override { return "linux"; }
   std::optional<std::filesystem::path> downloads_dir() const override;
+  std::optional<std::filesystem::path> user_folder(platform::UserFolder folder) const override;
+  bool dark_appearance() const override;
   Result<void> install_menu(const platform::Menu& menu) override;
   Result<std::unique_ptr<platform::Window>> create_window(const platform::WindowSetup& setup,
                                                           platform::WindowEvents& events) override;
+  platform::Window* find_window(const std::string& label) override;
   platform::InstanceRole claim_instance() override;
   int run(platform::AppEvents& events) override;
   void exit(int code) override;
@@ -48,7 +51,6 @@ class GtkApp final : public platform::App {
 
  private:
   void watch_theme();
-  bool current_theme_dark() const;
 
   platform::AppIdentity identity_;
   platform::Menu menu_;

@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* kWindowKey = "velmar-window";
 
-
 }  // namespace
 
 WindowGtk::WindowGtk(GtkApp& app, platform::WindowEvents& events,
@@ -223,6 +222,7 @@ void WindowGtk::connect_signals() {
   signals_.push_back(connect(view_, "button-press-event", on_button, this));
   side_buttons_ = std::make_unique<SideButtonSource>(GTK_WIDGET(view_), events_);
   window_state_ = std::make_unique<WindowStateWatcher>(window_, events_);
+  control_ = std::make_unique<WindowControlGtk>(window_, view_, setup_.spec);
   if (setup_.spec.dragDropEnabled) {
     file_drags_ = std::make_unique<FileDragTarget>(
         GTK_WIDGET(view_), [this](const platform::FileDrag& drag) { events_.on_file_drag(drag); });

@@ -12,6 +12,7 @@
 #include "platform/gtk/fullscreen_gtk.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/side_buttons_gtk.hpp"
+#include "platform/gtk/window_control_gtk.hpp"
 #include "platform/gtk/window_state_gtk.hpp"
 #include "platform/platform.hpp"
 
@@ -30,6 +31,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   static WindowGtk* from_web_view(WebKitWebView* view);
 
   platform::WindowEvents& events() { return events_; }
+  const std::string& label() const { return setup_.spec.label; }
   WebKitWebView* web_view_widget() const { return view_; }
   void perform(platform::StandardAction action);
 
@@ -38,6 +40,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   void present() override;
   void request_close() override;
   void destroy() override;
+  platform::WindowControl& control() override { return *control_; }
 
  private:
   WindowGtk(GtkApp& app, platform::WindowEvents& events, const platform::WindowSetup& setup);
@@ -90,6 +93,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   std::unique_ptr<FullScreenMenuBar> full_screen_;
   std::unique_ptr<SideButtonSource> side_buttons_;
   std::unique_ptr<WindowStateWatcher> window_state_;
+  std::unique_ptr<WindowControlGtk> control_;
 };
 
 }  // namespace velmar::gtk

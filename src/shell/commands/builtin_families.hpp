@@ -5,6 +5,7 @@
 
 #include "context/permissions.hpp"
 #include "shell/bridge/page_bridge.hpp"
+#include "shell/commands/host_commands.hpp"
 #include "shell/events/event_hub.hpp"
 #include "shell/task_runtime.hpp"
 
@@ -16,6 +17,9 @@ struct FamilyServices {
   EventHub& events;
   TaskRuntime& tasks;
   std::string os_name;  // "linux" or "macos", as the page scripts see it
+  // What the path, window, webview, app and resources commands act on.
+  // Without it (fuzzing, benchmarks) those families only know their names.
+  std::optional<HostServices> host{};
 };
 
 // Called once at start-up, before any web view exists: path, event, window,

@@ -28,7 +28,8 @@ CommandFamily table_family(CommandTable table) {
     }
     const auto& known = shared->known;
     if (std::find(known.begin(), known.end(), invoke.command_name) == known.end()) return false;
-    invoke.respond(error_reply("Command " + invoke.command_name + " is not implemented"));
+    invoke.respond(
+        error_reply("Command " + invoke.command_name + " is not supported on this platform"));
     return true;
   };
   return {shared->family, std::move(handle), shared->page_script, shared->on_run_event};

@@ -29,7 +29,8 @@ struct CommandTable {
 std::vector<std::string> catalogue_commands(const PermissionCatalog& catalog,
                                             std::string_view family);
 
-// Known commands without a handler reply with an error saying so; unknown
+// Known commands without a handler reply that this platform does not support
+// them; unknown
 // names are left to authorization's "not found".
 CommandFamily table_family(CommandTable table);
 

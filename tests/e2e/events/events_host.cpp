@@ -24,12 +24,19 @@ class RenamedApp final : public platform::App {
   std::optional<std::filesystem::path> downloads_dir() const override {
     return app_->downloads_dir();
   }
+  std::optional<std::filesystem::path> user_folder(platform::UserFolder folder) const override {
+    return app_->user_folder(folder);
+  }
+  bool dark_appearance() const override { return app_->dark_appearance(); }
   Result<void> install_menu(const platform::Menu& menu) override {
     return app_->install_menu(menu);
   }
   Result<std::unique_ptr<platform::Window>> create_window(const platform::WindowSetup& setup,
                                                           platform::WindowEvents& events) override {
     return app_->create_window(setup, events);
+  }
+  platform::Window* find_window(const std::string& label) override {
+    return app_->find_window(label);
   }
   platform::InstanceRole claim_instance() override { return app_->claim_instance(); }
   int run(platform::AppEvents& events) override { return app_->run(events); }

@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,10 +12,60 @@
 
 namespace velmar::testing {
 
+// A window whose state changes at once, as if the window manager obliged.
+class FakeControl final : public platform::WindowControl {
+ public:
+  using Action = platform::WindowControl::Action;
+  std::string title() const override { return title_text; }
+  void set_title(const std::string& title) override { title_text = title; }
+  platform::WindowGeometry geometry() const override { return geometry_value; }
+  platform::WindowStatus status() const override { return status_value; }
+  void perform(Action action) override {
+    actions.push_back(action);
+    auto& s = status_value;
+    switch (action) {
+      case Action::Minimize: s.minimized = true; break;
+      case Action::Unminimize: s.minimized = false; break;
+      case Action::Maximize: s.maximized = true; break;
+      case Action::Unmaximize: s.maximized = false; break;
+      case Action::EnterFullScreen: s.fullscreen = true; break;
+      case Action::LeaveFullScreen: s.fullscreen = false; break;
+      case Action::Focus: s.focused = true; break;
+      case Action::Show: s.visible = true; break;
+      case Action::Hide: s.visible = false; break;
+      case Action::Center:
+      case Action::StartDragging: break;
+    }
+  }
+  void set_inner_size(platform::PixelSize size) override {
+    geometry_value.inner.width = size.width;
+    geometry_value.inner.height = size.height;
+  }
+  void set_min_size(std::optional<platform::PixelSize> size) override { min_size = size; }
+  void set_max_size(std::optional<platform::PixelSize> size) override { max_size = size; }
+  void set_outer_position(int x, int y) override {
+    geometry_value.outer.x = x;
+    geometry_value.outer.y = y;
+  }
+  void print() override { ++prints; }
+  void set_zoom(double factor) override { zoom = factor; }
+
+  std::string title_text = "velmar";
+  platform::WindowGeometry geometry_value{{10, 40, 1280, 820}, {10, 20, 1280, 840}, 1};
+  platform::WindowStatus status_value{
+      .visible = true, .resizable = true, .maximizable = true, .decorated = true};
+  std::vector<Action> actions;
+  std::optional<platform::PixelSize> min_size, max_size;
+  int prints = 0;
+  double zoom = 1;
+};
+
 class FakeWindow final : public platform::Window, public platform::WebView {
  public:
-  explicit FakeWindow(platform::WindowEvents& events) : events(events) {}
+  explicit FakeWindow(platform::WindowEvents& events, std::string label = "main")
+      : events(events), label(std::move(label)) {}
   platform::WebView& web_view() override { return *this; }
+  platform::WindowControl& control() override { return controls; }
   void present() override { ++presents; }
   void request_close() override {
     if (!events.on_close_requested()) destroy();
@@ -39,6 +90,8 @@ class FakeWindow final : public platform::Window, public platform::WebView {
   }
 
   platform::WindowEvents& events;
+  std::string label;
+  FakeControl controls;
   bool destroyed = false;
   std::vector<std::string> loads, evaluated;
   std::vector<std::pair<std::string, std::string>> builtin_pages;  // (url, html)
@@ -49,6 +102,11 @@ class FakeApp final : public platform::App {
  public:
   std::string os_name() const override { return "linux"; }
   std::optional<std::filesystem::path> downloads_dir() const override { return downloads; }
+  std::optional<std::filesystem::path> user_folder(platform::UserFolder folder) const override {
+    auto found = folders.find(folder);
+    return found == folders.end() ? std::nullopt : std::optional(found->second);
+  }
+  bool dark_appearance() const override { return dark; }
   Result<void> install_menu(const platform::Menu& menu) override {
     installed_menu = menu;
     return {};
@@ -57,9 +115,15 @@ class FakeApp final : public platform::App {
                                                           platform::WindowEvents& events) override {
     if (fail_windows) return fail("no window today");
     setups.push_back(setup);
-    auto window = std::make_unique<FakeWindow>(events);
+    auto window = std::make_unique<FakeWindow>(events, setup.spec.label);
     windows.push_back(window.get());
     return std::unique_ptr<platform::Window>(std::move(window));
+  }
+  platform::Window* find_window(const std::string& label) override {
+    for (FakeWindow* window : windows) {
+      if (window->label == label && !window->destroyed) return window;
+    }
+    return nullptr;
   }
   platform::InstanceRole claim_instance() override { return platform::InstanceRole::Alone; }
   int run(platform::AppEvents& events) override {
@@ -91,6 +155,8 @@ class FakeApp final : public platform::App {
   }
 
   std::optional<std::filesystem::path> downloads;
+  std::map<platform::UserFolder, std::filesystem::path> folders;
+  bool dark = false;
   bool fail_windows = false;
   std::optional<platform::Menu> installed_menu;
   std::vector<platform::WindowSetup> setups;

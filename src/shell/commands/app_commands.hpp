@@ -1,0 +1,14 @@
+// The `app` family: the application's identity, its icon as an image
+// resource, and hiding or showing all its windows.
+#pragma once
+
+#include "shell/commands/host_commands.hpp"
+#include "shell/commands/resource_table.hpp"
+
+namespace velmar {
+
+// `host` outlives every invoke that reaches the family.
+CommandTable app_commands(const PermissionCatalog& catalog, const HostServices& host,
+                          std::shared_ptr<ResourceTable> resources);
+
+}  // namespace velmar
