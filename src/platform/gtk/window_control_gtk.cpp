@@ -2,6 +2,8 @@
 // printing and zoom of the web view.
 #include "platform/gtk/window_control_gtk.hpp"
 
+#include <gtk/gtkunixprint.h>
+
 #include <cmath>
 
 namespace velmar::gtk {
@@ -169,10 +171,30 @@ void WindowControlGtk::start_dragging() {
 }
 
 void WindowControlGtk::print() {
-  // Runs the print dialog in a loop of its own until the user closes it.
-  WebKitPrintOperation* operation = webkit_print_operation_new(view_);
-  webkit_print_operation_run_dialog(operation, window());
-  g_object_unref(operation);
+  // Not webkit_print_operation_run_dialog: its dialog runs a loop of its own,
+  // and a quit would wait for the user to close it.
+  GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, window());
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  gtk_print_unix_dialog_set_embed_page_setup(GTK_PRINT_UNIX_DIALOG(dialog), TRUE);
+  // The dialog holds the operation, and the operation its web view, until it closes.
+  g_signal_connect_data(dialog, "response", G_CALLBACK(on_print_response),
+                        webkit_print_operation_new(view_),
+                        [](gpointer operation, GClosure*) { g_object_unref(operation); },
+                        GConnectFlags{});
+  gtk_widget_show(dialog);
+}
+
+void WindowControlGtk::on_print_response(GtkDialog* dialog, int response, gpointer data) {
+  if (response == GTK_RESPONSE_OK) {
+    auto* operation = static_cast<WebKitPrintOperation*>(data);
+    auto* print_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
+    GObjectPtr<GtkPrintSettings> settings(gtk_print_unix_dialog_get_settings(print_dialog));
+    webkit_print_operation_set_print_settings(operation, settings.get());
+    webkit_print_operation_set_page_setup(operation,
+                                          gtk_print_unix_dialog_get_page_setup(print_dialog));
+    webkit_print_operation_print(operation);
+  }
+  gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 void WindowControlGtk::set_zoom(double factor) { webkit_web_view_set_zoom_level(view_, factor); }

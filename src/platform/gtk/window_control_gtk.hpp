@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "context/window_spec.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/platform.hpp"
 
 namespace velmar::gtk {
@@ -35,6 +36,7 @@ class WindowControlGtk final : public platform::WindowControl {
   void apply_size_limits();
   void center();
   void start_dragging();
+  static void on_print_response(GtkDialog* dialog, int response, gpointer operation);
 
   GtkWidget* window_;
   WebKitWebView* view_;

@@ -10,8 +10,7 @@ CommandTable webview_commands(const PermissionCatalog& catalog, const HostServic
   CommandTable table{
       "webview", catalogue_commands(catalog, "webview"), {}, std::move(print_script)};
   table.handlers["print"] = window_command(host.app, [](Invoke& invoke, platform::Window& window) {
-    // The print dialog holds the main thread's attention until it closes; the
-    // page's promise settles first.
+    // The promise settles once the dialog is asked for, not when printing ends.
     invoke.respond(json_reply(nullptr));
     window.control().print();
   });

@@ -1,15 +1,18 @@
 // A test build of the real shell whose grant lets local pages use the event
 // commands, which the product's empty grant refuses. Options:
-//   --os-name NAME   the operating-system name the page scripts see
-//   --zoom-keys      the main window enables the zoom keys
+//   --os-name NAME        the operating-system name the page scripts see
+//   --zoom-keys           the main window enables the zoom keys
+//   --grant-family NAME   local pages may also use every command of that family
 // Everything else (context, shell, platform) is the product's own.
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "context/app_context.hpp"
 #include "platform/platform.hpp"
 #include "shell/bridge/invoke_key.hpp"
+#include "shell/commands/command_table.hpp"
 #include "shell/shell.hpp"
 
 namespace velmar {
@@ -52,13 +55,17 @@ class RenamedApp final : public platform::App {
   std::string os_name_;
 };
 
-std::shared_ptr<CommandAuthority> event_grant() {
+std::shared_ptr<CommandAuthority> test_grant(std::vector<std::string> families) {
+  const PermissionCatalog catalog = build_permission_catalog();
   GrantTable grant = build_grant();
-  for (const char* command : {"listen", "unlisten", "emit", "emit_to"}) {
-    grant.allowed[std::string("plugin:event|") + command].push_back(
-        CommandGrant{OriginKind::local(), {"*"}, {}, std::nullopt});
+  families.emplace_back("event");
+  for (const auto& family : families) {
+    for (const auto& command : catalogue_commands(catalog, family)) {
+      grant.allowed["plugin:" + family + "|" + command].push_back(
+          CommandGrant{OriginKind::local(), {"*"}, {}, std::nullopt});
+    }
   }
-  return std::make_shared<CommandAuthority>(build_permission_catalog(), std::move(grant));
+  return std::make_shared<CommandAuthority>(catalog, std::move(grant));
 }
 
 }  // namespace
@@ -68,21 +75,25 @@ int main(int argc, char** argv) {
   using namespace velmar;
   std::string os_name;
   bool zoom_keys = false;
+  std::vector<std::string> families;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--os-name" && i + 1 < argc) {
       os_name = argv[++i];
     } else if (arg == "--zoom-keys") {
       zoom_keys = true;
+    } else if (arg == "--grant-family" && i + 1 < argc) {
+      families.emplace_back(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--os-name NAME] [--zoom-keys]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--os-name NAME] [--zoom-keys] [--grant-family NAME]…\n",
+                   argv[0]);
       return 2;
     }
   }
   auto key = draw_invoke_key();
   if (!key) return 1;
   AppContext context = build_app_context();
-  context.authority = event_grant();
+  context.authority = test_grant(std::move(families));
   context.config.app.windows.at(0).zoomHotkeysEnabled = zoom_keys;
   auto app = platform::create_app({context.package.name, context.package.version.to_string(),
                                    context.config.identity.identifier});
