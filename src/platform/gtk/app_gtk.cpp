@@ -79,9 +79,7 @@ std::optional<std::filesystem::path> GtkApp::downloads_dir() const {
 
 std::optional<std::filesystem::path> GtkApp::user_folder(platform::UserFolder folder) const {
   using platform::UserFolder;
-  auto special = [](GUserDirectory directory) -> const char* {
-    return g_get_user_special_dir(directory);
-  };
+  const auto special = g_get_user_special_dir;
   const char* dir = nullptr;
   switch (folder) {
     case UserFolder::Home: dir = g_get_home_dir(); break;

@@ -177,10 +177,9 @@ void WindowControlGtk::print() {
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   gtk_print_unix_dialog_set_embed_page_setup(GTK_PRINT_UNIX_DIALOG(dialog), TRUE);
   // The dialog holds the operation, and the operation its web view, until it closes.
-  g_signal_connect_data(dialog, "response", G_CALLBACK(on_print_response),
-                        webkit_print_operation_new(view_),
-                        [](gpointer operation, GClosure*) { g_object_unref(operation); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(on_print_response), webkit_print_operation_new(view_),
+      [](gpointer operation, GClosure*) { g_object_unref(operation); }, GConnectFlags{});
   gtk_widget_show(dialog);
 }
 

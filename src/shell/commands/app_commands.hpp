@@ -7,7 +7,7 @@
 
 namespace velmar {
 
-// `host` outlives every invoke that reaches the family.
+// The app and context `host` names outlive every invoke that reaches the family.
 CommandTable app_commands(const PermissionCatalog& catalog, const HostServices& host,
                           std::shared_ptr<ResourceTable> resources);
 

@@ -6,7 +6,7 @@
 
 namespace velmar {
 
-// `host` outlives every invoke that reaches the family.
+// The app and context `host` names outlive every invoke that reaches the family.
 CommandTable webview_commands(const PermissionCatalog& catalog, const HostServices& host,
                               std::string print_script);
 
