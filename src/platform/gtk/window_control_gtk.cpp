@@ -4,7 +4,8 @@
 
 #include <gtk/gtkunixprint.h>
 
-#include <cmath>
+#include <algorithm>
+#include <tuple>
 
 namespace velmar::gtk {
 namespace {
@@ -14,6 +15,16 @@ std::optional<std::pair<int, int>> spec_limit(std::optional<double> width,
   if (!width && !height) return std::nullopt;
   return std::pair{width ? static_cast<int>(*width) : unset,
                    height ? static_cast<int>(*height) : unset};
+}
+
+// X11 sizes are 16-bit: a larger request is the largest one.
+int to_points(unsigned pixels, int scale) {
+  return static_cast<int>(std::clamp(pixels / static_cast<unsigned>(scale), 1u, 32767u));
+}
+
+std::optional<std::pair<int, int>> to_points(std::optional<platform::PixelSize> size, int scale) {
+  if (!size) return std::nullopt;
+  return std::pair{to_points(size->width, scale), to_points(size->height, scale)};
 }
 
 platform::PixelRect to_pixels(const GdkRectangle& rect, int scale) {
@@ -93,25 +104,17 @@ void WindowControlGtk::perform(Action action) {
 }
 
 void WindowControlGtk::set_inner_size(platform::PixelSize size) {
-  const int factor = scale();
   // GTK clamps the request to the geometry hints.
-  gtk_window_resize(window(), std::max(1, static_cast<int>(size.width) / factor),
-                    std::max(1, static_cast<int>(size.height) / factor));
+  gtk_window_resize(window(), to_points(size.width, scale()), to_points(size.height, scale()));
 }
 
 void WindowControlGtk::set_min_size(std::optional<platform::PixelSize> size) {
-  const int factor = scale();
-  min_size_.reset();
-  if (size)
-    min_size_ = {static_cast<int>(size->width) / factor, static_cast<int>(size->height) / factor};
+  min_size_ = to_points(size, scale());
   apply_size_limits();
 }
 
 void WindowControlGtk::set_max_size(std::optional<platform::PixelSize> size) {
-  const int factor = scale();
-  max_size_.reset();
-  if (size)
-    max_size_ = {static_cast<int>(size->width) / factor, static_cast<int>(size->height) / factor};
+  max_size_ = to_points(size, scale());
   apply_size_limits();
 }
 
