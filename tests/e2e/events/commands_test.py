@@ -10,7 +10,7 @@ import time
 import unittest
 
 from common import EVENTS_HOST, page
-from harness import WindowManagerTestCase, geometry, wait_until
+from harness import ShellTestCase, WindowManagerTestCase, geometry, wait_until
 
 FAMILIES = ("window", "webview", "app", "path", "resources")
 
@@ -28,8 +28,10 @@ DRAG_BAR = ("<div data-deskhost-drag-region=deep "
             "style='position:fixed;left:0;top:0;right:0;height:200px;background:#8ac'></div>")
 
 
-@unittest.skipUnless(EVENTS_HOST, "needs the events host")
-class CommandsTest(WindowManagerTestCase):
+class PageDriver:
+    """A test case mixin: the events host granted the families, and a page that
+    runs what the test hands it."""
+
     def setUp(self):
         super().setUp()
         self.steps = queue.Queue()
@@ -61,6 +63,24 @@ class CommandsTest(WindowManagerTestCase):
         self.assertIn("ok", result, f"{command}: {result}")
         return result["ok"]
 
+    def drag_bar(self, left, top):
+        """Presses on DRAG_BAR, moves the pointer by (150, 80) and releases."""
+        self.x("xdotool", "mousemove", str(left + 300), str(top + 100), "mousedown", "1")
+        time.sleep(0.5)  # the command reaches the shell while the button is down
+        for step in range(1, 11):
+            self.x("xdotool", "mousemove", str(left + 300 + step * 15), str(top + 100 + step * 8))
+            time.sleep(0.05)
+        self.x("xdotool", "mouseup", "1")
+
+        def followed():
+            x, y, _, _ = geometry(self.display, self.window)
+            # A window manager may hold the window a little at an edge.
+            return abs(x - left - 150) <= 20 and abs(y - top - 80) <= 20
+        wait_until(followed, 5, 0.1, "the window to follow the pointer")
+
+
+@unittest.skipUnless(EVENTS_HOST, "needs the events host")
+class CommandsTest(PageDriver, WindowManagerTestCase):
     def wm_state(self):
         return self.x("xprop", "-id", self.window, "_NET_WM_STATE")
 
@@ -128,20 +148,7 @@ class CommandsTest(WindowManagerTestCase):
     def test_drag_region_press_moves_the_window_and_double_click_toggles_maximize(self):
         self.start(DRAG_BAR)
         time.sleep(1.0)
-        left, top, _, _ = geometry(self.display, self.window)
-        # Well inside the bar, below the menu bar.
-        self.x("xdotool", "mousemove", str(left + 300), str(top + 100), "mousedown", "1")
-        time.sleep(0.5)  # the command reaches the shell while the button is down
-        for step in range(1, 11):
-            self.x("xdotool", "mousemove", str(left + 300 + step * 15), str(top + 100 + step * 8))
-            time.sleep(0.05)
-        self.x("xdotool", "mouseup", "1")
-
-        def followed():
-            x, y, _, _ = geometry(self.display, self.window)
-            # The window manager may hold the window a little at an edge.
-            return abs(x - left - 150) <= 20 and abs(y - top - 80) <= 20
-        wait_until(followed, 5, 0.1, "the window to follow the pointer")
+        self.drag_bar(*geometry(self.display, self.window)[:2])
 
         self.assertNotIn("MAXIMIZED", self.wm_state())
         self.x("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
@@ -185,6 +192,15 @@ class CommandsTest(WindowManagerTestCase):
                    "the page to be zoomed")
         self.invoke("webview|set_webview_zoom", {"value": 1})
         wait_until(lambda: self.run_js("innerWidth")["ok"] == before, 5, 0.1, "zoom 1 again")
+
+
+@unittest.skipUnless(EVENTS_HOST, "needs the events host")
+class DragWithoutWindowManagerTest(PageDriver, ShellTestCase):
+    def test_drag_region_press_moves_the_window(self):
+        # Without a window manager GTK moves the window itself.
+        self.start(DRAG_BAR)
+        time.sleep(1.0)
+        self.drag_bar(*geometry(self.display, self.window)[:2])
 
 
 if __name__ == "__main__":
