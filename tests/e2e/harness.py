@@ -371,9 +371,16 @@ class WindowManagerTestCase(ShellTestCase):
         cls.wm = subprocess.Popen(["openbox", "--sm-disable"],
                                   env={**os.environ, "DISPLAY": cls.display},
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env={**os.environ, "DISPLAY": cls.display},
-            capture_output=True, text=True).stdout, 15, 0.1, "the window manager")
+        try:
+            wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                env={**os.environ, "DISPLAY": cls.display}, capture_output=True,
+                text=True).stdout, 15, 0.1, "the window manager")
+        except BaseException:
+            # No tearDownClass follows a failed setUpClass: the page server's
+            # port would stay taken for the module's next class.
+            cls.tearDownClass()
+            raise
 
     @classmethod
     def tearDownClass(cls):
