@@ -42,10 +42,10 @@ TEST(PathArithmetic, JoinResolveAndSuffix) {
   EXPECT_EQ(paths::join({"a", "", "b/../c", "/d/"}), "a/c/d/");
   EXPECT_EQ(paths::join({"", ""}), ".");
   EXPECT_EQ(paths::join({"/a", ".."}), "/");
-  EXPECT_EQ(paths::resolve({"a", "b/"}, "/work"), "/work/a/b");
-  EXPECT_EQ(paths::resolve({"a", "/b", "c/.."}, "/work"), "/b");
-  EXPECT_EQ(paths::resolve({}, "/work"), "/work");
-  EXPECT_EQ(paths::resolve({"../../.."}, "/work"), "/");
+  EXPECT_EQ(paths::resolve({"a", "b/"}, "/srv/app"), "/srv/app/a/b");
+  EXPECT_EQ(paths::resolve({"a", "/b", "c/.."}, "/srv/app"), "/b");
+  EXPECT_EQ(paths::resolve({}, "/srv/app"), "/srv/app");
+  EXPECT_EQ(paths::resolve({"../../.."}, "/srv/app"), "/");
   EXPECT_EQ(paths::basename("/a/report.pdf", ".pdf"), "report");
   EXPECT_EQ(paths::basename("/a/.pdf", ".pdf"), ".pdf");  // never the whole name
   EXPECT_EQ(paths::basename("/a/report.pdf", "pdf.x"), "report.pdf");
