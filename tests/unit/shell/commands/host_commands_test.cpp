@@ -135,9 +135,9 @@ TEST_F(HostCommandsTest, DoubleClickMaximizesOnlyWhereTheUserCould) {
 
 TEST_F(HostCommandsTest, CloseAsksTheShellAndTheGoneWindowAnswersNothingMore) {
   EXPECT_EQ(call("plugin:window|close"), ok(nullptr));
-  EXPECT_TRUE(app.windows.at(0)->destroyed);  // nobody prevents the close
-  EXPECT_EQ(call("plugin:window|title"), json({{"error", "the calling window is gone"}}));
+  // Nobody prevents the close: the window is gone (and its fake freed with it).
   EXPECT_EQ(call("plugin:window|get_all_windows"), ok(json::array()));
+  EXPECT_EQ(call("plugin:window|title"), json({{"error", "the calling window is gone"}}));
 }
 
 TEST_F(HostCommandsTest, AppIdentityAndIconResource) {
