@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ class FakeWindow final : public platform::Window, public platform::WebView {
  public:
   explicit FakeWindow(platform::WindowEvents& events, std::string label = "main")
       : events(events), label(std::move(label)) {}
+  ~FakeWindow() override {
+    if (on_freed) on_freed(this);
+  }
   platform::WebView& web_view() override { return *this; }
   platform::WindowControl& control() override { return controls; }
   void present() override { ++presents; }
@@ -93,6 +97,7 @@ class FakeWindow final : public platform::Window, public platform::WebView {
   std::string label;
   FakeControl controls;
   bool destroyed = false;
+  std::function<void(FakeWindow*)> on_freed;
   std::vector<std::string> loads, evaluated;
   std::vector<std::pair<std::string, std::string>> builtin_pages;  // (url, html)
   int reloads = 0, backs = 0, forwards = 0, presents = 0;
@@ -116,11 +121,13 @@ class FakeApp final : public platform::App {
     if (fail_windows) return fail("no window today");
     setups.push_back(setup);
     auto window = std::make_unique<FakeWindow>(events, setup.spec.label);
+    window->on_freed = [this](FakeWindow* freed) { live.erase(freed); };
     windows.push_back(window.get());
+    live.insert(window.get());
     return std::unique_ptr<platform::Window>(std::move(window));
   }
   platform::Window* find_window(const std::string& label) override {
-    for (FakeWindow* window : windows) {
+    for (FakeWindow* window : live) {
       if (window->label == label && !window->destroyed) return window;
     }
     return nullptr;
@@ -160,7 +167,8 @@ class FakeApp final : public platform::App {
   bool fail_windows = false;
   std::optional<platform::Menu> installed_menu;
   std::vector<platform::WindowSetup> setups;
-  std::vector<FakeWindow*> windows;
+  std::vector<FakeWindow*> windows;  // every window made, in order, freed ones too
+  std::set<FakeWindow*> live;         // those the shell has not freed yet
   std::vector<std::string> opened_externally;
   std::deque<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
   std::deque<std::function<void()>> tasks;
