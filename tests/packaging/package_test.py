@@ -78,12 +78,14 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(len(self.debs), 1, self.debs)
         deb = self.debs[0]
         fields = dict(line.split(": ", 1) for line in
-                      run("dpkg-deb", "--field", deb, "Package", "Version", "Depends").splitlines())
+                      run("dpkg-deb", "--field", deb, "Package", "Version", "Depends",
+                          "Recommends").splitlines())
         self.assertEqual(fields["Package"], "velmar-desktop")
         self.assertEqual(fields["Version"], "0.1.0")
         # Found by dpkg-shlibdeps from the binary's libraries.
         for library in ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libicu72", "libbrotli1"]:
             self.assertRegex(fields["Depends"], rf"(^|, ){library} \(>= ")
+        self.assertEqual(fields["Recommends"], "fonts-noto-cjk | fonts-nanum")
         root = os.path.join(self.temp.name, "root")
         run("dpkg-deb", "--extract", deb, root)
         self.assertEqual(files_under(root), {"usr/" + path for path in INSTALLED})
