@@ -4,7 +4,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,9 +120,9 @@ class FakeApp final : public platform::App {
     if (fail_windows) return fail("no window today");
     setups.push_back(setup);
     auto window = std::make_unique<FakeWindow>(events, setup.spec.label);
-    window->on_freed = [this](FakeWindow* freed) { live.erase(freed); };
+    window->on_freed = [this](FakeWindow* freed) { std::erase(live, freed); };
     windows.push_back(window.get());
-    live.insert(window.get());
+    live.push_back(window.get());
     return std::unique_ptr<platform::Window>(std::move(window));
   }
   platform::Window* find_window(const std::string& label) override {
@@ -168,7 +167,7 @@ class FakeApp final : public platform::App {
   std::optional<platform::Menu> installed_menu;
   std::vector<platform::WindowSetup> setups;
   std::vector<FakeWindow*> windows;  // every window made, in order, freed ones too
-  std::set<FakeWindow*> live;         // those the shell has not freed yet
+  std::vector<FakeWindow*> live;      // those the shell has not freed yet, in order
   std::vector<std::string> opened_externally;
   std::deque<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
   std::deque<std::function<void()>> tasks;
