@@ -38,8 +38,11 @@ class Xvfb:
 
     def __init__(self, size="1600x1000x24"):
         read_end, write_end = os.pipe()
+        # -noreset: by default the server resets when its last client leaves, and
+        # refuses connections meanwhile; between two tests' shells that is a race.
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         # Xvfb writes the number and then a newline once it accepts clients;
@@ -242,7 +245,11 @@ class ShellProcess:
                 env={**os.environ, "DISPLAY": display}, capture_output=True, text=True)
             ids = result.stdout.split()
             return ids[0] if ids else None
-        return wait_until(find, timeout, 0.1, "the main window")
+        try:
+            return wait_until(find, timeout, 0.1, "the main window")
+        except AssertionError as error:
+            state = "running" if self.process.poll() is None else f"exited with {self.process.returncode}"
+            raise AssertionError(f"{error}; the shell is {state}; its log:\n{self.error_output()}") from None
 
     def children(self, comm):
         """Pids of this process's children whose procfs comm is `comm`."""
