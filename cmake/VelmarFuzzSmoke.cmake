@@ -1,6 +1,7 @@
 # A short run of every fuzz target as part of the test suite: a clang build of
 # fuzz/ inside this build folder, then a few seconds per target over its seeds.
-# Without clang and its libFuzzer runtime the tests are skipped.
+# Without clang and its libFuzzer runtime the tests fail, or are skipped when
+# VELMAR_OPTIONAL_TOOLS names clang.
 set(fuzz_dir "${CMAKE_BINARY_DIR}/fuzz-clang")
 set(fuzz_script "${PROJECT_SOURCE_DIR}/scripts/fuzz.sh")
 

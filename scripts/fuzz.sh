@@ -9,8 +9,9 @@
 #
 # Extra libFuzzer flags come from FUZZ_FLAGS (e.g. FUZZ_FLAGS=-runs=10000000).
 # The committed seeds are only read: new inputs go to DIR/corpus/TARGET and
-# findings to DIR/findings/. Exit status 77 means this machine has no clang
-# with libFuzzer (the test suite counts that as skipped).
+# findings to DIR/findings/. Without clang and libFuzzer the build fails, unless
+# VELMAR_OPTIONAL_TOOLS names clang: then exit status 77, which the test suite
+# counts as skipped.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -24,12 +25,13 @@ find_clang() {
     return 0
   done
   echo "fuzz: no clang with libFuzzer (install clang and libclang-rt-14-dev)" >&2
-  return 77
+  case " ${VELMAR_OPTIONAL_TOOLS:-} " in *" clang "*) return 77 ;; esac
+  return 1
 }
 
 build() {
   local dir="$1" cxx
-  cxx="$(find_clang)" || exit 77
+  cxx="$(find_clang)" || exit $?
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g" \
     -DCMAKE_C_COMPILER="${cxx/++/}" -DCMAKE_CXX_COMPILER="$cxx" \
     -DVELMAR_BUILD_FUZZERS=ON -DVELMAR_BUILD_TESTS=OFF -DVELMAR_BUILD_BENCH=OFF >/dev/null
@@ -53,7 +55,7 @@ all_targets() { ls "$root/fuzz/corpus"; }
 case "${1:-}" in
   build) build "$2" ;;
   smoke)
-    find_clang >/dev/null || exit 77
+    find_clang >/dev/null || exit $?
     run "$2" "$3" "${FUZZ_SMOKE_SECONDS:-3}" ;;
   *)
     seconds="${1:-60}"

@@ -14,18 +14,9 @@ import argparse
 import glob
 import json
 import os
-import socket
 import statistics
 import sys
 
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-os.environ.setdefault("VELMAR_E2E_PORT", str(free_port()))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
                                 "e2e"))
 from harness import ORIGIN, PageServer, ShellProcess, Xvfb  # noqa: E402

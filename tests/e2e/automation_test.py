@@ -14,13 +14,7 @@ import unittest
 import urllib.error
 import urllib.request
 
-from harness import ShellTestCase, ORIGIN, BIN, report_script, wait_until
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+from harness import ShellTestCase, ORIGIN, BIN, free_port, report_script, wait_until
 
 
 class WebDriver:
@@ -76,6 +70,7 @@ class AutomationTest(ShellTestCase):
 
     def driver(self, automation):
         env = {**os.environ, "DISPLAY": self.display, "HOME": self.home,
+               "VELMAR_E2E_APP_URL": ORIGIN + "/",
                "XDG_DATA_HOME": os.path.join(self.home, "data"),
                "XDG_CACHE_HOME": os.path.join(self.home, "cache")}
         env.pop("DESKHOST_WEBVIEW_AUTOMATION", None)

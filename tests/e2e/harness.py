@@ -8,6 +8,7 @@ import os
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -15,7 +16,18 @@ import time
 import unittest
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-PORT = int(os.environ.get("VELMAR_E2E_PORT", "47613"))
+
+
+def free_port():
+    """A loopback port no one listens on now."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+# Each test module serves its pages on a port of its own and tells the shell
+# (the e2e build reads VELMAR_E2E_APP_URL), so modules run side by side.
+PORT = int(os.environ.get("VELMAR_E2E_PORT") or free_port())
 ORIGIN = f"http://127.0.0.1:{PORT}"
 BIN = os.environ.get("VELMAR_E2E_BIN", "")
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -200,6 +212,7 @@ class ShellProcess:
             "NO_AT_BRIDGE": "1",
             "GDK_BACKEND": "x11",
             "LANG": "C.UTF-8",
+            "VELMAR_E2E_APP_URL": ORIGIN + "/",
         }
         if "ASAN_OPTIONS" in os.environ:
             environment["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"]

@@ -79,7 +79,6 @@ class PageDriver:
         wait_until(followed, 5, 0.1, "the window to follow the pointer")
 
 
-@unittest.skipUnless(EVENTS_HOST, "needs the events host")
 class CommandsTest(PageDriver, WindowManagerTestCase):
     def wm_state(self):
         return self.x("xprop", "-id", self.window, "_NET_WM_STATE")
@@ -194,7 +193,6 @@ class CommandsTest(PageDriver, WindowManagerTestCase):
         wait_until(lambda: self.run_js("innerWidth")["ok"] == before, 5, 0.1, "zoom 1 again")
 
 
-@unittest.skipUnless(EVENTS_HOST, "needs the events host")
 class DragWithoutWindowManagerTest(PageDriver, ShellTestCase):
     def test_drag_region_press_moves_the_window(self):
         # Without a window manager GTK moves the window itself.

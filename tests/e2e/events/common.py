@@ -8,7 +8,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from harness import ShellTestCase  # noqa: E402,F401
 
-EVENTS_HOST = os.environ.get("VELMAR_E2E_EVENTS_HOST", "")
+# Built with the tests; a run without it is a broken run, not a skip.
+EVENTS_HOST = os.environ["VELMAR_E2E_EVENTS_HOST"]
 
 # `report(name, value)` posts to the page server; `settle` turns a promise
 # into {ok} or {err}; `until` polls a condition for up to `ms`.

@@ -39,7 +39,6 @@ class EventsUnderTheEmptyGrantTest(ShellTestCase):
         self.assertEqual(self.server.reports_named("failure"), [])
 
 
-@unittest.skipUnless(EVENTS_HOST, "needs the events host")
 class EventRulesTest(ShellTestCase):
     def start_host(self):
         return self.start_shell(binary=EVENTS_HOST)

@@ -145,7 +145,6 @@ class WindowScriptsUnderTheEmptyGrantTest(ShellTestCase):
                           "wheel": [[], False]})
 
 
-@unittest.skipUnless(EVENTS_HOST, "needs the events host")
 class WindowScriptsByOsNameTest(ShellTestCase):
     def run_table(self, os_name):
         self.server.page("/", page(FIXTURE, TABLE_SCRIPT))
