@@ -5,7 +5,7 @@ see the file drop test of the window tests.)"""
 import time
 import unittest
 
-from harness import ShellTestCase, geometry, report_script
+from harness import ShellTestCase, geometry, painted_script, report_script
 
 LISTEN = ("document.addEventListener('dragover', e => e.preventDefault());"
           "document.addEventListener('dragenter', () => " + report_script("dragenter", "1") + ");"
@@ -16,16 +16,17 @@ LISTEN = ("document.addEventListener('dragover', e => e.preventDefault());"
 class DragsTest(ShellTestCase):
     def page(self, body):
         self.server.page("/", "<!doctype html><title>page</title><body style='margin:0'>" + body
-                         + "<script>" + LISTEN + report_script("ready", "1") + "</script>")
+                         + "<script>" + LISTEN + painted_script("ready") + "</script>")
 
-    def drag(self, start, end):
-        """Drags with the first button from `start` to `end` (screen points)."""
+    def drag(self, start, end, before_release):
+        """Drags with the first button from `start` to `end` (screen points);
+        `before_release()` waits for the drag to be seen before the button goes up."""
         self.x("xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1")
         for step in range(1, 13):
             self.x("xdotool", "mousemove", str(start[0] + step * (end[0] - start[0]) // 12),
                    str(start[1] + step * (end[1] - start[1]) // 12))
             time.sleep(0.05)
-        time.sleep(0.2)
+        before_release()
         self.x("xdotool", "mouseup", "1")
 
     def test_the_pages_own_link_drag_reaches_the_page(self):
@@ -33,10 +34,9 @@ class DragsTest(ShellTestCase):
         shell = self.start_shell()
         window = shell.window_id(self.display)
         self.server.report("ready")
-        time.sleep(0.5)
         x, y, _, _ = geometry(self.display, window)
-        self.drag((x + 60, y + 60), (x + 600, y + 500))
-        self.assertEqual(self.server.report("dragenter"), 1)
+        self.drag((x + 60, y + 60), (x + 600, y + 500),
+                  before_release=lambda: self.assertEqual(self.server.report("dragenter"), 1))
         self.assertTrue(self.server.report("drop").endswith("/target"))
         self.assertEqual(self.server.requests_to("/target"), [])
 

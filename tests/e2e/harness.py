@@ -187,6 +187,13 @@ def report_script(name, expression):
     return f"fetch('/report/{name}', {{method: 'POST', body: JSON.stringify({expression})}})"
 
 
+def painted_script(name):
+    """JavaScript that reports `name` once the page has been laid out and drawn
+    (a second animation frame), so input aimed at its elements finds them."""
+    return ("requestAnimationFrame(() => requestAnimationFrame(() => "
+            + report_script(name, "1") + "))")
+
+
 class ShellProcess:
     """The shell binary under a private HOME and XDG folders."""
 
@@ -367,10 +374,12 @@ class ShellTestCase(unittest.TestCase):
         self.addCleanup(source.stdout.close)
         self.addCleanup(source.wait, 10)
         self.addCleanup(source.kill)
-        wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "velmar-drag-source"],
-                                          env={**os.environ, "DISPLAY": self.display},
-                                          capture_output=True).stdout, what="the drag source")
-        time.sleep(0.5)
+        def source_shown():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "velmar-drag-source"],
+                                   env={**os.environ, "DISPLAY": self.display},
+                                   capture_output=True, text=True).stdout.split()
+            return found and "IsViewable" in self.x("xwininfo", "-id", found[0])
+        wait_until(source_shown, what="the drag source's window")
         left, top, _, _ = geometry(self.display, window)
         self.x("xdotool", "mousemove", "30", "30", "mousedown", "1")
         for step in range(1, 11):

@@ -50,6 +50,8 @@ class PageDriver:
         self.shell = self.start_shell(binary=EVENTS_HOST,
                                       args=[arg for f in FAMILIES for arg in ("--grant-family", f)])
         self.window = self.shell.window_id(self.display)
+        # The driver answers once the page runs; two animation frames later it is drawn.
+        self.run_js("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
         return self.window
 
     def run_js(self, code):
@@ -64,19 +66,33 @@ class PageDriver:
         return result["ok"]
 
     def drag_bar(self, left, top):
-        """Presses on DRAG_BAR, moves the pointer by (150, 80) and releases."""
-        self.x("xdotool", "mousemove", str(left + 300), str(top + 100), "mousedown", "1")
-        time.sleep(0.5)  # the command reaches the shell while the button is down
+        """Presses on DRAG_BAR and nudges the pointer until the window follows
+        it (the drag command reaches the shell while the button is down), then
+        moves it by (150, 80) and releases: the window moves as far."""
+        pointer = [left + 300, top + 100]
+        self.x("xdotool", "mousemove", *map(str, pointer), "mousedown", "1")
+
+        def following():
+            pointer[0] += 1
+            self.x("xdotool", "mousemove", *map(str, pointer))
+            return geometry(self.display, self.window)[:2] != (left, top)
+        wait_until(following, 15, 0.05, "the window to start following the pointer")
+        start_x, start_y, _, _ = geometry(self.display, self.window)
         for step in range(1, 11):
-            self.x("xdotool", "mousemove", str(left + 300 + step * 15), str(top + 100 + step * 8))
+            self.x("xdotool", "mousemove", str(pointer[0] + step * 15), str(pointer[1] + step * 8))
             time.sleep(0.05)
         self.x("xdotool", "mouseup", "1")
 
         def followed():
             x, y, _, _ = geometry(self.display, self.window)
             # A window manager may hold the window a little at an edge.
-            return abs(x - left - 150) <= 20 and abs(y - top - 80) <= 20
+            return abs(x - start_x - 150) <= 20 and abs(y - start_y - 80) <= 20
         wait_until(followed, 5, 0.1, "the window to follow the pointer")
+
+    def framed(self):
+        """Waits until the window manager has placed and framed the window."""
+        wait_until(lambda: "_NET_FRAME_EXTENTS(CARDINAL)" in
+                   self.x("xprop", "-id", self.window, "_NET_FRAME_EXTENTS"), what="the frame")
 
 
 class CommandsTest(PageDriver, WindowManagerTestCase):
@@ -85,7 +101,7 @@ class CommandsTest(PageDriver, WindowManagerTestCase):
 
     def test_queries_and_setters_agree_with_the_x_server(self):
         self.start()
-        time.sleep(1.0)  # the window manager has placed and framed the window
+        self.framed()
         left, top, width, height = geometry(self.display, self.window)
         self.assertEqual(self.invoke("window|inner_size"), {"width": width, "height": height})
         self.assertEqual(self.invoke("window|inner_position"), {"x": left, "y": top})
@@ -146,7 +162,7 @@ class CommandsTest(PageDriver, WindowManagerTestCase):
 
     def test_drag_region_press_moves_the_window_and_double_click_toggles_maximize(self):
         self.start(DRAG_BAR)
-        time.sleep(1.0)
+        self.framed()
         self.drag_bar(*geometry(self.display, self.window)[:2])
 
         self.assertNotIn("MAXIMIZED", self.wm_state())
@@ -154,9 +170,14 @@ class CommandsTest(PageDriver, WindowManagerTestCase):
         wait_until(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in self.wm_state(), 5, 0.1,
                    "the window to maximize")
         self.assertEqual(self.invoke("window|is_maximized"), True)
-        time.sleep(0.6)  # no third click in the double-click time
+        # Clicks farther than the double-click distance from the last ones start
+        # a new count however soon they follow.
         bar_left, bar_top, _, _ = geometry(self.display, self.window)
-        self.x("xdotool", "mousemove", str(bar_left + 300), str(bar_top + 100))
+        target = (bar_left + 300, bar_top + 150)
+        location = dict(item.split(":") for item in self.x("xdotool", "getmouselocation").split())
+        self.assertGreater(max(abs(target[0] - int(location["x"])),
+                               abs(target[1] - int(location["y"]))), 20)
+        self.x("xdotool", "mousemove", *map(str, target))
         self.x("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
         wait_until(lambda: "MAXIMIZED" not in self.wm_state(), 5, 0.1, "the window to restore")
 
@@ -197,7 +218,6 @@ class DragWithoutWindowManagerTest(PageDriver, ShellTestCase):
     def test_drag_region_press_moves_the_window(self):
         # Without a window manager GTK moves the window itself.
         self.start(DRAG_BAR)
-        time.sleep(1.0)
         self.drag_bar(*geometry(self.display, self.window)[:2])
 
 
