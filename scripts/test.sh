@@ -10,4 +10,9 @@ bash scripts/setup.sh
 export CCACHE_BASEDIR="$PWD"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j"$(nproc)"
-ctest --preset dev -j"$(nproc)" "$@"
+# Long stress runs (label stress) only when asked for: scripts/test.sh -L stress
+exclude=(-LE stress)
+for arg in "$@"; do
+  case "$arg" in *stress*) exclude=() ;; esac
+done
+ctest --preset dev -j"$(nproc)" "${exclude[@]}" "$@"

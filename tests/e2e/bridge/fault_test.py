@@ -136,6 +136,12 @@ class FaultTest(BridgeTestCase):
         self.assertEqual(out["leftOver"], 0)
         self.assertEqual(out["warnings"], 2)  # the non-function entry; the fallback
 
+
+class FaultStressTest(BridgeTestCase):
+    """The long runs (label stress): invoke storms, a very large body and a
+    content process killed again and again."""
+    assert_alive = FaultTest.assert_alive
+
     def storm(self, head=""):
         """10,000 invokes with 256 in flight; the shell's memory before and after."""
         self.server.page("/", page("""
