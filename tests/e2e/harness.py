@@ -364,6 +364,26 @@ class ShellTestCase(unittest.TestCase):
         self.addCleanup(daemon.terminate)
         return {"DBUS_SESSION_BUS_ADDRESS": address}
 
+    def system_theme(self, name):
+        """Makes `name` the display's GTK theme through an XSETTINGS manager
+        (xsettingsd), started on the first call; GTK programs hear each change."""
+        if not hasattr(self, "_xsettings"):
+            self._xsettings_config = os.path.join(tempfile.mkdtemp(prefix="velmar-xsettings-"),
+                                                  "xsettingsd.conf")
+            self.addCleanup(shutil.rmtree, os.path.dirname(self._xsettings_config), True)
+        with open(self._xsettings_config, "w") as settings:
+            settings.write(f'Net/ThemeName "{name}"\n')
+        if hasattr(self, "_xsettings"):
+            self._xsettings.send_signal(signal.SIGHUP)  # re-reads and announces the change
+            return
+        self._xsettings = subprocess.Popen(["xsettingsd", "-c", self._xsettings_config],
+                                           env={**os.environ, "DISPLAY": self.display},
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self._xsettings.wait, 10)
+        self.addCleanup(self._xsettings.kill)
+        wait_until(lambda: self.x(os.environ["VELMAR_E2E_XTOOL"], "owner", "_XSETTINGS_S0").strip()
+                   != "0x0", what="the XSETTINGS manager")
+
     def drag_in(self, window, item):
         """Drags `item` (a file path or an address) from another program into
         `window` with the first button. Returns the source process, which

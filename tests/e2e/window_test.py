@@ -6,12 +6,11 @@ import select
 import os
 import re
 import signal
-import subprocess
 import tempfile
 import time
 import unittest
 
-from harness import ShellTestCase, ORIGIN, geometry, report_script, wait_until
+from harness import ORIGIN, ShellTestCase, geometry, painted_script, report_script, wait_until
 
 USER_AGENT = ("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 "
               "(KHTML, like Gecko) Version/26.0 Safari/605.1.15")
@@ -86,11 +85,10 @@ class WindowTest(ShellTestCase):
             "left:0;top:0;width:400px;height:300px;background:#ccc'>open</a>",
             "document.addEventListener('mouseup', () => {"
             " const w = window.open('/popup-script');"
-            + report_script("opened", "w === null") + "});"))
+            + report_script("opened", "w === null") + "});" + painted_script("ready")))
         shell = self.start_shell()
         window = shell.window_id(self.display)
-        wait_until(lambda: self.server.requests_to("/"), what="the page")
-        time.sleep(0.5)
+        self.server.report("ready")
         # A real click gives both the link and window.open a user gesture.
         self.x("xdotool", "mousemove", "--window", window, "100", "100", "click", "1")
         self.assertEqual(self.server.report("opened"), True)
@@ -228,27 +226,18 @@ class WindowTest(ShellTestCase):
         self.assertEqual(first.wait(), 0)
         # Same home, new process: the server sets no cookie this time.
         self.server.page("/", page("", report_script("state", "[document.cookie, localStorage.getItem('kept')]")))
-        second = self.start_shell(home=first.home)
+        self.start_shell(home=first.home)
         self.assertEqual(self.server.report("state", count=2), ["session=abc", "yes"])
         self.assertEqual(self.server.requests_to("/")[-1][2].get("Cookie"), "session=abc")
 
     def test_the_page_follows_the_system_theme(self):
-        config = os.path.join(tempfile.mkdtemp(prefix="velmar-xsettings-"), "xsettingsd.conf")
-        with open(config, "w") as settings:
-            settings.write('Net/ThemeName "Adwaita"\n')
-        xsettings = subprocess.Popen(["xsettingsd", "-c", config], env={**os.environ, "DISPLAY": self.display},
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(xsettings.wait, 10)
-        self.addCleanup(xsettings.kill)
-        time.sleep(0.5)
+        self.system_theme("Adwaita")
         query = "matchMedia('(prefers-color-scheme: dark)')"
         self.server.page("/", page("", f"{report_script('dark', query + '.matches')};"
                                    f"{query}.addEventListener('change', e => {report_script('dark', 'e.matches')});"))
         self.start_shell()
         self.assertEqual(self.server.report("dark"), False)
-        with open(config, "w") as settings:
-            settings.write('Net/ThemeName "Adwaita-dark"\n')
-        xsettings.send_signal(signal.SIGHUP)  # xsettingsd re-reads and announces the change
+        self.system_theme("Adwaita-dark")
         self.assertEqual(self.server.report("dark", count=2), True)
 
 

@@ -3,8 +3,6 @@ commands; the events host, whose grant allows them, shows the event rules."""
 
 import os
 import select
-import signal
-import subprocess
 import tempfile
 import time
 import unittest
@@ -118,24 +116,14 @@ class EventRulesTest(ShellTestCase):
         self.assertEqual(geometry(self.display, window)[2:], (1280, 820))
 
     def test_a_system_theme_change_reaches_the_window_listener(self):
-        config = os.path.join(tempfile.mkdtemp(prefix="velmar-xsettings-"), "xsettingsd.conf")
-        with open(config, "w") as settings:
-            settings.write('Net/ThemeName "Adwaita"\n')
-        xsettings = subprocess.Popen(["xsettingsd", "-c", config],
-                                     env={**os.environ, "DISPLAY": self.display},
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(xsettings.wait, 10)
-        self.addCleanup(xsettings.kill)
-        time.sleep(0.5)
+        self.system_theme("Adwaita")
         self.server.page("/", page("", f"""
           await listen('deskhost://theme-changed', {MAIN_WINDOW}, (r) => report('theme', r.payload));
           report('ready', 1);
         """))
         self.start_host()
         self.server.report("ready")
-        with open(config, "w") as settings:
-            settings.write('Net/ThemeName "Adwaita-dark"\n')
-        xsettings.send_signal(signal.SIGHUP)
+        self.system_theme("Adwaita-dark")
         self.assertEqual(self.server.report("theme"), "dark")
 
     def test_file_drag_events_carry_paths_and_positions(self):

@@ -3,7 +3,8 @@
    velmar-xtool icon <window>   prints the icon's width, height, corner pixel
                                 (hex RGB) and how many pixels are dark
    velmar-xtool net-icons <window>  the same, one line per _NET_WM_ICON entry
-                                    (corner as hex ARGB, dark counts opaque pixels) */
+                                    (corner as hex ARGB, dark counts opaque pixels)
+   velmar-xtool owner <selection>   prints the selection's owner window, 0 for none */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -95,13 +96,18 @@ static int print_net_icons(Display* display, Window window) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    fprintf(stderr, "usage: velmar-xtool close|icon|net-icons <window id>\n");
+    fprintf(stderr, "usage: velmar-xtool close|icon|net-icons <window id> | owner <selection>\n");
     return 2;
   }
   Display* display = XOpenDisplay(NULL);
   if (!display) {
     fprintf(stderr, "velmar-xtool: cannot open display\n");
     return 1;
+  }
+  if (strcmp(argv[1], "owner") == 0) {
+    printf("0x%lx\n", XGetSelectionOwner(display, XInternAtom(display, argv[2], False)));
+    XCloseDisplay(display);
+    return 0;
   }
   Window window = (Window)strtoul(argv[2], NULL, 0);
   int status = 2;
