@@ -349,15 +349,17 @@ class ShellTestCase(unittest.TestCase):
     def x(self, *args):
         return x(self.display, *args)
 
-    def session_bus(self):
+    def session_bus(self, env=None):
         """A private session bus for this test, as dbus-run-session gives one;
-        the environment that points a process at it."""
+        the environment that points a process at it. Services the bus starts
+        (dconf among them) get `env` over this process's environment."""
         folder = tempfile.mkdtemp(prefix="velmar-bus-")
         self.addCleanup(shutil.rmtree, folder, True)
         address = f"unix:path={folder}/bus"
         daemon = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={address}",
-             "--print-address=1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+             "--print-address=1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            env={**os.environ, **(env or {})})
         daemon.stdout.readline()  # printed once the bus accepts connections
         self.addCleanup(daemon.stdout.close)
         self.addCleanup(daemon.wait, 10)

@@ -221,6 +221,7 @@ void WindowGtk::connect_signals() {
   // Counted before the side buttons are taken from WebKit.
   signals_.push_back(connect(view_, "button-press-event", on_button, this));
   side_buttons_ = std::make_unique<SideButtonSource>(GTK_WIDGET(view_), events_);
+  composition_ = std::make_unique<CompositionKeeper>(view_);
   window_state_ = std::make_unique<WindowStateWatcher>(window_, events_);
   control_ = std::make_unique<WindowControlGtk>(window_, view_, setup_.spec);
   if (setup_.spec.dragDropEnabled) {
@@ -234,6 +235,7 @@ WindowGtk::~WindowGtk() {
   file_drags_.reset();
   full_screen_.reset();
   side_buttons_.reset();
+  composition_.reset();
   window_state_.reset();
   app_.unregister_window(this);
   if (view_) {

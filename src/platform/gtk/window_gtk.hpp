@@ -11,6 +11,7 @@
 #include "platform/gtk/file_drag_gtk.hpp"
 #include "platform/gtk/fullscreen_gtk.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/input_method_gtk.hpp"
 #include "platform/gtk/side_buttons_gtk.hpp"
 #include "platform/gtk/window_control_gtk.hpp"
 #include "platform/gtk/window_state_gtk.hpp"
@@ -92,6 +93,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   std::unique_ptr<FileDragTarget> file_drags_;
   std::unique_ptr<FullScreenMenuBar> full_screen_;
   std::unique_ptr<SideButtonSource> side_buttons_;
+  std::unique_ptr<CompositionKeeper> composition_;
   std::unique_ptr<WindowStateWatcher> window_state_;
   std::unique_ptr<WindowControlGtk> control_;
 };

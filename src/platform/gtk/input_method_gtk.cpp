@@ -1,0 +1,142 @@
+// Keeps a composed syllable in the field where it was typed.
+//
+// On a press WebKit resets its input method, and the method's commit reaches
+// the page after the press has moved the focus: the syllable lands in the
+// clicked field. WebKit sends a commit made outside a key press through its
+// queue of key events, which waits for the web process to acknowledge the
+// previous one, while the press goes out at once. So the press is taken, the
+// composition committed while the first field still has the focus, and the
+// press given back to WebKit once the commit is on its way to the page.
+#include "platform/gtk/input_method_gtk.hpp"
+
+#include <string>
+
+#include "base/log.hpp"
+
+namespace velmar::gtk {
+namespace {
+
+// Each round trip to the web process lets WebKit send one more queued key
+// event: the commit, the emptied preedit, and a key still unacknowledged.
+constexpr int kRoundTrips = 3;
+// A web process that does not answer must not swallow the click.
+constexpr guint kHoldLimitMs = 500;
+
+bool preedit_showing(WebKitWebView* view) {
+  WebKitInputMethodContext* context = webkit_web_view_get_input_method_context(view);
+  if (!context) return false;
+  gchar* raw = nullptr;
+  webkit_input_method_context_get_preedit(context, &raw, nullptr, nullptr);
+  GCharPtr text(raw);
+  return text && *text;
+}
+
+}  // namespace
+
+CompositionKeeper::CompositionKeeper(WebKitWebView* view)
+    : view_(view), cancellable_(g_cancellable_new()) {
+  // Connected on the web view itself, so they run before WebKit's class handlers.
+  signals_.push_back(connect(view, "button-press-event", on_button, this));
+  signals_.push_back(connect(view, "button-release-event", on_button, this));
+  signals_.push_back(connect(view, "focus-out-event", on_focus_out, this));
+  signals_.push_back(connect(view, "key-press-event", on_key, this));
+  signals_.push_back(connect(view, "key-release-event", on_key, this));
+}
+
+CompositionKeeper::~CompositionKeeper() {
+  signals_.clear();
+  g_cancellable_cancel(cancellable_.get());
+  if (timeout_) g_source_remove(timeout_);
+  for (GdkEvent* event : held_) gdk_event_free(event);
+}
+
+bool CompositionKeeper::commit_preedit() {
+  if (!preedit_showing(view_)) return false;
+  // Input methods commit what they compose when they lose the focus; the
+  // focus comes straight back, as the web view keeps it.
+  WebKitInputMethodContext* context = webkit_web_view_get_input_method_context(view_);
+  webkit_input_method_context_notify_focus_out(context);
+  webkit_input_method_context_notify_focus_in(context);
+  return true;
+}
+
+gboolean CompositionKeeper::on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<CompositionKeeper*>(data);
+  if (self->replaying_) return FALSE;
+  if (self->held_.empty()) {
+    if (event->type != GDK_BUTTON_PRESS || !self->commit_preedit()) return FALSE;
+    self->held_since_ = g_get_monotonic_time();
+    self->round_trips_left_ = kRoundTrips;
+    self->round_trip();
+    self->timeout_ = g_timeout_add(kHoldLimitMs, on_timeout, self);
+  }
+  // Later events wait too, so WebKit sees them in their order.
+  self->held_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+  return TRUE;
+}
+
+gboolean CompositionKeeper::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  // A key typed right after the click belongs after it.
+  auto* self = static_cast<CompositionKeeper*>(data);
+  if (self->replaying_ || self->held_.empty()) return FALSE;
+  self->held_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+  return TRUE;
+}
+
+gboolean CompositionKeeper::on_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
+  // Left to WebKit, the page keeps the composed text and the input method
+  // then commits it a second time.
+  static_cast<CompositionKeeper*>(data)->commit_preedit();
+  return FALSE;
+}
+
+void CompositionKeeper::round_trip() {
+  // A harmless question the web process answers in order with key events.
+  webkit_web_view_can_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_COPY,
+                                              cancellable_.get(), on_round_trip, this);
+}
+
+void CompositionKeeper::on_round_trip(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* raw_error = nullptr;
+  webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(view), result, &raw_error);
+  GErrorPtr error(raw_error);
+  // Cancelled: the keeper is gone, or the events were already given back.
+  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  auto* self = static_cast<CompositionKeeper*>(data);
+  if (--self->round_trips_left_ > 0 && !error) {
+    self->round_trip();
+    return;
+  }
+  self->release_held();
+}
+
+gboolean CompositionKeeper::on_timeout(gpointer data) {
+  auto* self = static_cast<CompositionKeeper*>(data);
+  self->timeout_ = 0;
+  log::debug("input method: the web process did not answer; the click goes on");
+  self->release_held();
+  return G_SOURCE_REMOVE;
+}
+
+void CompositionKeeper::release_held() {
+  if (timeout_) {
+    g_source_remove(timeout_);
+    timeout_ = 0;
+  }
+  g_cancellable_cancel(cancellable_.get());
+  cancellable_.reset(g_cancellable_new());
+  std::deque<GdkEvent*> events;
+  events.swap(held_);
+  log::debug("input method: " + std::to_string(events.size()) + " events held for " +
+             std::to_string((g_get_monotonic_time() - held_since_) / 1000) + " ms");
+  // A press given back may end the window, and this keeper with it.
+  std::weak_ptr<bool> alive = alive_;
+  replaying_ = true;
+  for (GdkEvent* event : events) {
+    if (!alive.expired()) gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  if (!alive.expired()) replaying_ = false;
+}
+
+}  // namespace velmar::gtk

@@ -1,0 +1,46 @@
+// CompositionKeeper: a syllable still being composed in a page's field is
+// committed into that field when a click, Tab or a window focus change moves
+// the focus away, as a native text entry keeps it.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/gtk/gobject_ptr.hpp"
+
+namespace velmar::gtk {
+
+class CompositionKeeper {
+ public:
+  explicit CompositionKeeper(WebKitWebView* view);
+  ~CompositionKeeper();
+  CompositionKeeper(const CompositionKeeper&) = delete;
+  CompositionKeeper& operator=(const CompositionKeeper&) = delete;
+
+ private:
+  static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self);
+  static void on_round_trip(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean on_timeout(gpointer self);
+
+  bool commit_preedit();
+  void round_trip();
+  void release_held();
+
+  WebKitWebView* view_;
+  std::vector<SignalConnection> signals_;
+  // Button and key events taken from WebKit while the commit travels to the page.
+  std::deque<GdkEvent*> held_;
+  int round_trips_left_ = 0;
+  gint64 held_since_ = 0;
+  bool replaying_ = false;
+  guint timeout_ = 0;
+  GObjectPtr<GCancellable> cancellable_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace velmar::gtk
