@@ -12,6 +12,7 @@ packages=(
   webkit2gtk-driver xsettingsd openbox python3
   desktop-file-utils appstream dpkg-dev file weston
   dbus-daemon python3-gi gir1.2-glib-2.0
+  ibus ibus-hangul ibus-gtk3 dconf-gsettings-backend libglib2.0-bin
 )
 
 missing=()
