@@ -3,10 +3,16 @@
 // On a press WebKit resets its input method, and the method's commit reaches
 // the page after the press has moved the focus: the syllable lands in the
 // clicked field. WebKit sends a commit made outside a key press through its
-// queue of key events, which waits for the web process to acknowledge the
-// previous one, while the press goes out at once. So the press is taken, the
-// composition committed while the first field still has the focus, and the
-// press given back to WebKit once the commit is on its way to the page.
+// queue of key events, one at a time, each once the web process acknowledged
+// the one before, while the press goes out at once. So the press is taken,
+// the composition committed while the first field still has the focus, and
+// the press given back to WebKit once the commit is on its way to the page.
+//
+// The web process answers a question after acknowledging the key event in
+// flight, upon which WebKit sends the next. One question before the commit
+// lets a key still in flight through; the input method then empties the
+// preedit and commits, two queued events, and one question after it sees the
+// first through, upon which WebKit sends the commit.
 #include "platform/gtk/input_method_gtk.hpp"
 
 #include <string>
@@ -16,9 +22,6 @@
 namespace velmar::gtk {
 namespace {
 
-// Each round trip to the web process lets WebKit send one more queued key
-// event: the commit, the emptied preedit, and a key still unacknowledged.
-constexpr int kRoundTrips = 3;
 // A web process that does not answer must not swallow the click.
 constexpr guint kHoldLimitMs = 500;
 
@@ -50,23 +53,22 @@ CompositionKeeper::~CompositionKeeper() {
   for (GdkEvent* event : held_) gdk_event_free(event);
 }
 
-bool CompositionKeeper::commit_preedit() {
-  if (!preedit_showing(view_)) return false;
+void CompositionKeeper::commit_preedit() {
+  if (!preedit_showing(view_)) return;
   // Input methods commit what they compose when they lose the focus; the
   // focus comes straight back, as the web view keeps it.
   WebKitInputMethodContext* context = webkit_web_view_get_input_method_context(view_);
   webkit_input_method_context_notify_focus_out(context);
   webkit_input_method_context_notify_focus_in(context);
-  return true;
 }
 
 gboolean CompositionKeeper::on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* self = static_cast<CompositionKeeper*>(data);
   if (self->replaying_) return FALSE;
   if (self->held_.empty()) {
-    if (event->type != GDK_BUTTON_PRESS || !self->commit_preedit()) return FALSE;
+    if (event->type != GDK_BUTTON_PRESS || !preedit_showing(self->view_)) return FALSE;
     self->held_since_ = g_get_monotonic_time();
-    self->round_trips_left_ = kRoundTrips;
+    self->committed_ = false;
     self->round_trip();
     self->timeout_ = g_timeout_add(kHoldLimitMs, on_timeout, self);
   }
@@ -103,17 +105,20 @@ void CompositionKeeper::on_round_trip(GObject* view, GAsyncResult* result, gpoin
   // Cancelled: the keeper is gone, or the events were already given back.
   if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   auto* self = static_cast<CompositionKeeper*>(data);
-  if (--self->round_trips_left_ > 0 && !error) {
-    self->round_trip();
+  if (error || self->committed_) {
+    self->release_held();
     return;
   }
-  self->release_held();
+  self->commit_preedit();
+  self->committed_ = true;
+  self->round_trip();
 }
 
 gboolean CompositionKeeper::on_timeout(gpointer data) {
   auto* self = static_cast<CompositionKeeper*>(data);
   self->timeout_ = 0;
   log::debug("input method: the web process did not answer; the click goes on");
+  if (!self->committed_) self->commit_preedit();
   self->release_held();
   return G_SOURCE_REMOVE;
 }

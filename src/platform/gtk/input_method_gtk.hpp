@@ -1,6 +1,7 @@
 // CompositionKeeper: a syllable still being composed in a page's field is
-// committed into that field when a click, Tab or a window focus change moves
-// the focus away, as a native text entry keeps it.
+// committed into that field when a click or a window focus change moves the
+// focus away, as a native text entry keeps it. (On Tab the input method
+// commits by itself before the key moves the focus.)
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -27,7 +28,7 @@ class CompositionKeeper {
   static void on_round_trip(GObject* view, GAsyncResult* result, gpointer self);
   static gboolean on_timeout(gpointer self);
 
-  bool commit_preedit();
+  void commit_preedit();
   void round_trip();
   void release_held();
 
@@ -35,7 +36,7 @@ class CompositionKeeper {
   std::vector<SignalConnection> signals_;
   // Button and key events taken from WebKit while the commit travels to the page.
   std::deque<GdkEvent*> held_;
-  int round_trips_left_ = 0;
+  bool committed_ = false;  // the held press's composition
   gint64 held_since_ = 0;
   bool replaying_ = false;
   guint timeout_ = 0;
