@@ -113,6 +113,35 @@ struct NavigationRequest {
   // Which user action (a click or a key on the web view) started it: the same
   // number for every navigation of one action, 0 when no user action did.
   unsigned long user_action = 0;
+  // A server's redirect of an earlier navigation.
+  bool redirect = false;
+};
+
+// A frame of the page handling a trusted user input. The platform learns it
+// from a script of its own in every frame that page scripts cannot reach. A
+// navigation's own decision never says which frame started it; its relation
+// to these reports does: one that starts while a frame handles an input (or
+// in the handler's next turns) is reported between that input's Began and Ended.
+struct FrameInput {
+  enum class Kind {
+    Began,    // a frame started handling a mouse, key or touch input
+    Ended,    // one such input and what its handlers set off at once are over
+    Focused,  // a frame gained or lost the focus (no input of its own)
+  };
+  Kind kind = Kind::Began;
+  bool top_frame = false;
+  std::string origin;  // the frame document's origin, "null" when opaque
+  // The user action counted when the report arrived (NavigationRequest's count).
+  unsigned long user_action = 0;
+};
+
+// A question put to the user over a window.
+struct Confirmation {
+  std::string title;
+  std::string message;  // the question
+  std::string detail;   // plain text under it
+  std::string cancel_label;
+  std::string accept_label;
 };
 
 // Where a download goes, chosen by the shell.
@@ -135,6 +164,9 @@ class WindowEvents {
   // Every navigation, main frame and sub-frames, before it leaves the page:
   // return false to cancel it (the page stays as it is).
   virtual bool on_navigation(const NavigationRequest& request) = 0;
+  // A frame's handling of user input; arrives in order with the navigations
+  // it starts.
+  virtual void on_frame_input(const FrameInput& input) = 0;
   // A request for a new window (link target, window.open): return false to
   // decline it (nothing opens, the page's open call yields no window). The
   // shell has no new-window handler; true would leave the request to the web
@@ -252,6 +284,11 @@ class Window {
   // Releases the native window; WindowEvents::on_destroyed follows.
   virtual void destroy() = 0;
   virtual WindowControl& control() = 0;
+  // Shows `question` in a modal dialog over the window, Cancel as the default
+  // answer, and returns at once. `answer` runs once, on the main thread: true
+  // only when the user chose the accept button; false when they cancelled or
+  // dismissed it, or the window went away first.
+  virtual void confirm(const Confirmation& question, std::function<void(bool accepted)> answer) = 0;
 };
 
 // Application-wide reports.
@@ -322,6 +359,9 @@ class App {
   // Hands an address the web view cannot show to the desktop's default
   // program for its scheme, without waiting; failures are logged.
   virtual void open_external(const std::string& url) = 0;
+  // The name people know the desktop's default program for addresses of
+  // `scheme` by, or nothing when no program is registered for it.
+  virtual std::optional<std::string> default_program(const std::string& scheme) const = 0;
 };
 
 // Identity the platform shows to the system (program name, data folders).

@@ -1,34 +1,47 @@
-"""Links to other programs in the real shell: the page stays as it was, and
-only a user's click hands the address to the desktop's default program."""
+"""Links to other programs in the real shell: the page stays as it was; only a
+user's click in the main frame (or a frame of the application) hands an
+address to the desktop, mail and phone at once, other programs after a
+question, files and system places never."""
 
 import os
+import subprocess
 import tempfile
 import time
 import unittest
 
-from harness import ShellTestCase, ORIGIN, report_script, wait_until
+from harness import ShellTestCase, ORIGIN, PORT, report_script, wait_until
 
-BLOCK = "display:block;position:fixed;left:0;width:400px;height:150px;background:#ccc"
+BLOCK = "display:block;position:fixed;left:0;width:400px;height:100px;background:#ccc"
+# The same server under another name: another site's origin.
+FOREIGN = f"http://localhost:{PORT}"
+QUESTION = "^Open another program$"  # the dialog's title (LANG is not Korean here)
+SCHEMES = ("mailto", "x-velmar-test", "smb", "help")
+
+
+def link(href, top, text):
+    return f"<a href='{href}' style='{BLOCK};top:{top}px'>{text}</a>"
 
 
 class ExternalLinksTest(ShellTestCase):
-    def home_with_stub_mail_program(self):
-        """A home whose desktop settings name a stub as the mailto: handler; the
-        stub appends each address it is given to a file."""
+    def home_with_stub_programs(self):
+        """A home whose desktop settings name a stub as the program for each of
+        SCHEMES; the stub appends each address it is given to a file."""
         home = tempfile.mkdtemp(prefix="velmar-e2e-home-")
         self.launched = os.path.join(home, "launched")
-        stub = os.path.join(home, "stub-mail")
+        stub = os.path.join(home, "stub-program")
         with open(stub, "w") as script:
             script.write(f'#!/bin/sh\necho "$1" >> "{self.launched}"\n')
         os.chmod(stub, 0o755)
         applications = os.path.join(home, ".local", "share", "applications")
         os.makedirs(applications)
-        with open(os.path.join(applications, "velmar-stub-mail.desktop"), "w") as entry:
-            entry.write("[Desktop Entry]\nType=Application\nName=stub mail\n"
-                        f"Exec={stub} %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n")
+        types = "".join(f"x-scheme-handler/{scheme};" for scheme in SCHEMES)
+        with open(os.path.join(applications, "velmar-stub.desktop"), "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Stub Program\n"
+                        f"Exec={stub} %u\nMimeType={types}\nNoDisplay=true\n")
         os.makedirs(os.path.join(home, ".config"))
         with open(os.path.join(home, ".config", "mimeapps.list"), "w") as defaults:
-            defaults.write("[Default Applications]\nx-scheme-handler/mailto=velmar-stub-mail.desktop\n")
+            defaults.write("[Default Applications]\n" + "".join(
+                f"x-scheme-handler/{scheme}=velmar-stub.desktop\n" for scheme in SCHEMES))
         return home
 
     def launches(self):
@@ -37,36 +50,123 @@ class ExternalLinksTest(ShellTestCase):
         with open(self.launched) as lines:
             return lines.read().split()
 
-    def test_links_to_other_programs_keep_the_page(self):
+    def questions(self):
+        """X ids of the shell's confirmation dialogs on screen."""
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", QUESTION],
+                                env={**os.environ, "DISPLAY": self.display},
+                                capture_output=True, text=True)
+        return result.stdout.split()
+
+    def open_shell(self, body):
+        self.server.page("/", f"<!doctype html><title>page</title><body style='margin:0'>{body}")
+        shell = self.start_shell(home=self.home_with_stub_programs())
+        window = shell.window_id(self.display)
+        wait_until(lambda: self.server.requests_to("/"), what="the page")
+        return shell, window
+
+    def click(self, window, y):
+        self.x("xdotool", "mousemove", "--window", window, "100", str(y), "click", "1")
+
+    def test_mail_opens_on_a_click_only_and_the_page_stays(self):
         links = (
             f"<a id=mail href='mailto:first@example.com' style='{BLOCK};top:0'"
             " onclick=\"location.href='mailto:second@example.com'\">mail</a>"
-            f"<a id=zoom href='zoommtg://example.com/join' style='{BLOCK};top:200px'>meeting</a>")
-        # A script alone, without a user action, must open nothing.
+            + link("zoommtg://example.com/join", 200, "no program"))
+        # A script alone must open nothing.
         script = ("window.kept = 'state'; location.href = 'mailto:script@example.com';"
                   "document.addEventListener('click', () => setTimeout(() => "
                   + report_script("after", "[window.kept, location.href]") + ", 800));")
-        self.server.page("/", f"<!doctype html><title>page</title><body>{links}<script>{script}</script>")
-        shell = self.start_shell(home=self.home_with_stub_mail_program())
-        window = shell.window_id(self.display)
-        wait_until(lambda: self.server.requests_to("/"), what="the page")
-        time.sleep(1.0)
+        shell, window = self.open_shell(f"{links}<script>{script}</script>")
+        time.sleep(1.0)  # the script's navigation has had its chance
         self.assertEqual(self.launches(), [])
 
-        # One click with two mailto: navigations (its handler's and the link's): one program.
-        self.x("xdotool", "mousemove", "--window", window, "100", "50", "click", "1")
+        # One click with two mailto: navigations (its handler's and the link's):
+        # one program, with no question asked.
+        self.click(window, 50)
         self.assertEqual(self.server.report("after"), ["state", ORIGIN + "/"])
         wait_until(self.launches, 10, 0.1, "the mail program")
+        self.assertEqual(self.questions(), [])
         time.sleep(0.5)
         self.assertEqual(len(self.launches()), 1)
         self.assertIn(self.launches()[0], ("mailto:first@example.com", "mailto:second@example.com"))
 
-        # A scheme without a program: nothing opens, the page stays.
-        self.x("xdotool", "mousemove", "--window", window, "100", "250", "click", "1")
+        # A scheme without a program: nothing opens, nothing is asked, the page stays.
+        self.click(window, 250)
         self.assertEqual(self.server.report("after", count=2), ["state", ORIGIN + "/"])
+        self.assertEqual(self.questions(), [])
         self.assertEqual(len(self.launches()), 1)
         self.assertEqual(len(self.server.requests_to("/")), 1)
         self.assertIsNone(shell.process.poll())
+
+    def test_a_frame_of_another_site_opens_nothing(self):
+        self.server.page("/redirect", "", status=302, headers={"Location": "x-velmar-test:redirected"})
+        frame = (
+            "<!doctype html><body style='margin:0'>"
+            + link("x-velmar-test:from-frame", 0, "custom")
+            + link("mailto:frame@example.com", 100, "mail")
+            + link(f"{FOREIGN}/redirect", 200, "redirect")
+            + "<div id=top style='" + BLOCK + ";top:300px'"
+            " onclick=\"top.location = 'mailto:top@example.com'\">top</div>"
+            + "<script>" + report_script("frame", "location.origin") + "</script>")
+        self.server.page("/frame", frame)
+        shell, window = self.open_shell(
+            f"<iframe src='{FOREIGN}/frame' style='position:fixed;left:0;top:0;width:500px;"
+            "height:400px;border:0'></iframe>"
+            + link("mailto:main@example.com", 450, "main"))
+        self.assertEqual(self.server.report("frame"), FOREIGN)
+        for y in (50, 150, 250, 350):
+            self.click(window, y)
+        wait_until(lambda: self.server.requests_to("/redirect"), what="the redirect")
+        time.sleep(1.0)  # every launch or question would have come by now
+        self.assertEqual(self.questions(), [])
+        self.assertEqual(self.launches(), [])
+
+        # The same shell does hand over the main frame's own link.
+        self.click(window, 500)
+        wait_until(self.launches, 10, 0.1, "the main frame's mail link")
+        self.assertEqual(self.launches(), ["mailto:main@example.com"])
+        self.assertIsNone(shell.process.poll())
+
+    def test_another_program_is_asked_for_and_cancel_opens_nothing(self):
+        shell, window = self.open_shell(link("x-velmar-test:join?room=1", 0, "custom"))
+
+        self.click(window, 50)
+        dialog = wait_until(self.questions, 10, 0.1, "the question")[0]
+        self.x("xdotool", "key", "--window", dialog, "Escape")
+        wait_until(lambda: not self.questions(), 10, 0.1, "the question to go")
+        time.sleep(0.5)
+        self.assertEqual(self.launches(), [])
+
+        # Return lands on Cancel, the default answer.
+        self.click(window, 50)
+        dialog = wait_until(self.questions, 10, 0.1, "the question again")[0]
+        self.x("xdotool", "key", "--window", dialog, "Return")
+        wait_until(lambda: not self.questions(), 10, 0.1, "the question to go")
+        time.sleep(0.5)
+        self.assertEqual(self.launches(), [])
+
+        # Only the Open button opens it, once.
+        self.click(window, 50)
+        dialog = wait_until(self.questions, 10, 0.1, "the third question")[0]
+        self.x("xdotool", "key", "--window", dialog, "Tab", "Return")
+        wait_until(self.launches, 10, 0.1, "the program")
+        self.assertEqual(self.launches(), ["x-velmar-test:join?room=1"])
+        self.assertEqual(self.questions(), [])
+        self.assertIsNone(shell.process.poll())
+
+    def test_files_and_system_places_are_never_handed_over(self):
+        shell, window = self.open_shell(
+            link("smb://server/share", 0, "share") + link("help:gnome-terminal", 150, "help")
+            + link("mailto:after@example.com", 300, "mail"))
+        self.click(window, 50)
+        self.click(window, 200)
+        time.sleep(1.0)
+        self.assertEqual(self.questions(), [])
+        self.assertEqual(self.launches(), [])
+        # Mail from the same page still goes through: the links above were heard.
+        self.click(window, 350)
+        wait_until(self.launches, 10, 0.1, "the mail program")
+        self.assertEqual(self.launches(), ["mailto:after@example.com"])
 
 
 if __name__ == "__main__":

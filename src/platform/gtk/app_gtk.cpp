@@ -261,6 +261,13 @@ void GtkApp::open_external(const std::string& url) {
       address);
 }
 
+std::optional<std::string> GtkApp::default_program(const std::string& scheme) const {
+  GObjectPtr<GAppInfo> info(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
+  if (!info) return std::nullopt;
+  const char* name = g_app_info_get_display_name(info.get());
+  return std::string(name && *name ? name : g_app_info_get_name(info.get()));
+}
+
 void GtkApp::quit_requested() {
   if (events_) events_->on_quit_requested();
 }

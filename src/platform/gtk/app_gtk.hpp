@@ -36,6 +36,7 @@ class GtkApp final : public platform::App {
   void exit(int code) override;
   void post(std::function<void()> task) override;
   void open_external(const std::string& url) override;
+  std::optional<std::string> default_program(const std::string& scheme) const override;
   void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
 
   const platform::AppIdentity& identity() const { return identity_; }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/gtk/app_gtk.hpp"
+#include "platform/gtk/confirmation_gtk.hpp"
+#include "platform/gtk/frame_input_gtk.hpp"
 #include "platform/gtk/log_gtk.hpp"
 #include "platform/gtk/menu_gtk.hpp"
 #include "platform/gtk/notifications_gtk.hpp"
@@ -53,6 +55,11 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
   signals_.push_back(
       connect(content_manager_.get(), "script-message-received::ipc", on_script_message, this));
   webkit_user_content_manager_register_script_message_handler(content_manager_.get(), "ipc");
+  signals_.push_back(
+      connect(content_manager_.get(),
+              (std::string("script-message-received::") + kFrameInputHandler).c_str(),
+              on_frame_input, this));
+  install_frame_input_script(content_manager_.get());
 
   // Full autoplay can only be chosen when the web view is constructed.
   GObjectPtr<WebKitWebsitePolicies> policies(
@@ -250,6 +257,15 @@ void WindowGtk::present() {
   if (window_) gtk_window_present(GTK_WINDOW(window_));
 }
 
+void WindowGtk::confirm(const platform::Confirmation& question,
+                        std::function<void(bool accepted)> answer) {
+  if (!window_) {
+    answer(false);
+    return;
+  }
+  show_confirmation(GTK_WINDOW(window_), question, std::move(answer));
+}
+
 void WindowGtk::request_close() {
   // Sends the same delete event as the close button.
   if (window_) gtk_window_close(GTK_WINDOW(window_));
@@ -370,9 +386,9 @@ gboolean WindowGtk::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       const std::string url = uri ? uri : "";
       const bool allowed =
           type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION
-              ? self->events_.on_navigation({url, webkit_navigation_action_is_user_gesture(action)
-                                                      ? self->user_action_
-                                                      : 0})
+              ? self->events_.on_navigation(
+                    {url, webkit_navigation_action_is_user_gesture(action) ? self->user_action_ : 0,
+                     webkit_navigation_action_is_redirect(action) != FALSE})
               : self->events_.on_new_window(url);
       if (allowed) return FALSE;
       webkit_policy_decision_ignore(decision);
@@ -471,6 +487,18 @@ void WindowGtk::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
   // WebKitGTK does not say which frame posted; the main frame's address is the best known.
   guarded("script message",
           [&] { self->events_.on_script_message(self->current_url(), std::move(text)); });
+}
+
+void WindowGtk::on_frame_input(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                               gpointer data) {
+  auto* self = static_cast<WindowGtk*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  GCharPtr text(jsc_value_to_string(value));
+  auto input = parse_frame_input(text.get());
+  if (!input) return;
+  input->user_action = self->user_action_;
+  guarded("frame input", [&] { self->events_.on_frame_input(*input); });
 }
 
 gboolean WindowGtk::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,

@@ -42,6 +42,8 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   void request_close() override;
   void destroy() override;
   platform::WindowControl& control() override { return *control_; }
+  void confirm(const platform::Confirmation& question,
+               std::function<void(bool accepted)> answer) override;
 
  private:
   WindowGtk(GtkApp& app, platform::WindowEvents& events, const platform::WindowSetup& setup);
@@ -73,6 +75,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
                                         gpointer self);
   static gboolean on_button(GtkWidget*, GdkEventButton*, gpointer self);
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  static void on_frame_input(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult*, gpointer self);
 

@@ -10,6 +10,7 @@
 #include "shell/events/event_hub.hpp"
 #include "shell/window/builtin_page.hpp"
 #include "shell/window/downloads.hpp"
+#include "shell/window/external_links.hpp"
 #include "shell/window/recovery.hpp"
 #include "shell/window/script_queue.hpp"
 #include "shell/window/side_buttons.hpp"
@@ -31,12 +32,17 @@ std::string hex(const DataStoreIdentifier& id) {
   return text;
 }
 
-// Only the hosted application may notify: the content address's origin, when
-// it is a web address.
-std::vector<std::string> notification_origins(const ShellConfig& config) {
+// The hosted application's origin: the content address's, when it is a web address.
+std::optional<std::string> app_origin(const ShellConfig& config) {
   auto base = Url::parse(base_address(config));
-  if (!base || (base->scheme != "https" && base->scheme != "http")) return {};
-  return {base->origin()};
+  if (!base || (base->scheme != "https" && base->scheme != "http")) return std::nullopt;
+  return base->origin();
+}
+
+// Only the hosted application may notify.
+std::vector<std::string> notification_origins(const ShellConfig& config) {
+  if (auto origin = app_origin(config)) return {*origin};
+  return {};
 }
 
 }  // namespace
@@ -48,6 +54,7 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
       : owner_(owner),
         label_(std::move(label)),
         origin_(std::move(origin)),
+        external_(app_origin(owner.context_.config).value_or(""), korean_locale_from_environment()),
         messages_(owner.tasks_.sequence()),
         scripts_([this](const std::string& script) {
           if (native_) native_->web_view().evaluate(script);
@@ -86,20 +93,18 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
     const auto url = Url::parse(request.url);
     if (!url) return true;  // unparsable addresses are allowed
     if (!shown_in_web_view(url->scheme, {kLocalContentScheme, kInvokeScheme})) {
-      // Left to the web view, it would replace the application with an error
-      // page. Only a user's own action may start another program, once.
-      if (request.user_action != 0 && request.user_action != last_external_action_) {
-        last_external_action_ = request.user_action;
-        owner_.app_.open_external(request.url);
-      } else {
-        log::info("not opening " + url->scheme + ": without a user action of its own");
-      }
+      // Left to the web view, it would replace the application with an error page.
+      open_elsewhere(request, url->scheme);
       return false;
     }
     for (const auto& guard : owner_.hooks_.navigation_guards) {
       if (!guard(request.url)) return false;
     }
     return true;
+  }
+
+  void on_frame_input(const platform::FrameInput& input) override {
+    external_.on_frame_input(input);
   }
 
   // The shell has no new-window handler.
@@ -127,6 +132,7 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   void on_load(platform::LoadEvent event, const std::string& url) override {
     if (event != platform::LoadEvent::Committed) return;
     committed_url_ = url;
+    external_.on_page_committed();
     // A page of the site is back: whatever was pending for a failed one is over.
     showing_builtin_ = false;
     offline_attempts_ = 0;
@@ -246,14 +252,43 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
     if (owner_.hooks_.window_event) owner_.hooks_.window_event(label_, name, std::move(payload));
   }
 
+  // Another program for an address the web view cannot show, if the user may have it.
+  void open_elsewhere(const platform::NavigationRequest& request, const std::string& scheme) {
+    platform::App& app = owner_.app_;
+    const auto decision = external_.decide(
+        request, scheme, [&app](const std::string& s) { return app.default_program(s); },
+        ExternalLinks::Clock::now());
+    using Kind = ExternalLinks::Decision::Kind;
+    switch (decision.kind) {
+      case Kind::Refuse:
+        log::info("not opening a " + scheme + ": address in another program: " + decision.reason);
+        break;
+      case Kind::Launch: app.open_external(request.url); break;
+      case Kind::Ask: {
+        if (!native_) {
+          external_.on_answered();
+          break;
+        }
+        std::weak_ptr<ManagedWindow> weak = weak_from_this();
+        native_->confirm(decision.question, [weak, &app, url = request.url](bool accepted) {
+          auto window = weak.lock();
+          if (window) window->external_.on_answered();
+          if (accepted && window) app.open_external(url);
+          if (!accepted) log::info("the user declined to open " + url);
+        });
+        break;
+      }
+    }
+  }
+
   WindowManager& owner_;
   const std::string label_;
   const std::string origin_;
+  ExternalLinks external_;
   TaskRuntime::Sequence messages_;
   ScriptQueue scripts_;
   std::unique_ptr<platform::Window> native_;
   std::shared_ptr<WebViewHandle> handle_;
-  unsigned long last_external_action_ = 0;  // the user action that last opened a program
 
   // Recovery of a page that could not be shown.
   void show_builtin(BuiltinPage page, const std::string& url) {

@@ -49,6 +49,9 @@ class RenamedApp final : public platform::App {
     app_->post_delayed(delay, std::move(task));
   }
   void open_external(const std::string& url) override { app_->open_external(url); }
+  std::optional<std::string> default_program(const std::string& scheme) const override {
+    return app_->default_program(scheme);
+  }
 
  private:
   std::unique_ptr<platform::App> app_;

@@ -69,6 +69,17 @@ class FakeWindow final : public platform::Window, public platform::WebView {
   }
   platform::WebView& web_view() override { return *this; }
   platform::WindowControl& control() override { return controls; }
+  // The question stays open until the test answers it with answer(…).
+  void confirm(const platform::Confirmation& question,
+               std::function<void(bool)> answer_with) override {
+    questions.push_back(question);
+    answers.push_back(std::move(answer_with));
+  }
+  void answer(bool accepted) {
+    auto give = std::move(answers.front());
+    answers.pop_front();
+    give(accepted);
+  }
   void present() override { ++presents; }
   void request_close() override {
     if (!events.on_close_requested()) destroy();
@@ -99,6 +110,8 @@ class FakeWindow final : public platform::Window, public platform::WebView {
   std::function<void(FakeWindow*)> on_freed;
   std::vector<std::string> loads, evaluated;
   std::vector<std::pair<std::string, std::string>> builtin_pages;  // (url, html)
+  std::vector<platform::Confirmation> questions;  // every one asked, answered or not
+  std::deque<std::function<void(bool)>> answers;  // of those still open
   int reloads = 0, backs = 0, forwards = 0, presents = 0;
 };
 
@@ -141,6 +154,10 @@ class FakeApp final : public platform::App {
   void exit(int code) override { exit_code = code; }
   void post(std::function<void()> task) override { tasks.push_back(std::move(task)); }
   void open_external(const std::string& url) override { opened_externally.push_back(url); }
+  std::optional<std::string> default_program(const std::string& scheme) const override {
+    auto found = programs.find(scheme);
+    return found == programs.end() ? std::nullopt : std::optional(found->second);
+  }
   void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override {
     delayed.emplace_back(delay, std::move(task));
   }
@@ -167,8 +184,11 @@ class FakeApp final : public platform::App {
   std::optional<platform::Menu> installed_menu;
   std::vector<platform::WindowSetup> setups;
   std::vector<FakeWindow*> windows;  // every window made, in order, freed ones too
-  std::vector<FakeWindow*> live;      // those the shell has not freed yet, in order
+  std::vector<FakeWindow*> live;     // those the shell has not freed yet, in order
   std::vector<std::string> opened_externally;
+  // The desktop's default program for each scheme that has one.
+  std::map<std::string, std::string> programs{
+      {"mailto", "Mail"}, {"tel", "Phone"}, {"zoommtg", "Meetings"}, {"smb", "Files"}};
   std::deque<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
   std::deque<std::function<void()>> tasks;
   std::optional<int> exit_code;

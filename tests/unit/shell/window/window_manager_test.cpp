@@ -133,18 +133,44 @@ TEST_F(WindowManagerTest, OtherProgramsOpenOncePerUserActionAndNeverForAScript) 
     const char* url;
     unsigned long user_action;
   } navigations[] = {
-      {"mailto:someone@example.com", 0},                                // a script alone
-      {"mailto:first@example.com", 7},       {"tel:+821012345678", 7},  // the same click again
-      {"ZoomMtg://example.com/join?x=1", 8}, {"tel:+821012345678", 9},
+      {"mailto:someone@example.com", 0},                            // a script alone
+      {"mailto:first@example.com", 7},   {"tel:+821012345678", 7},  // the same click again
+      {"smb://server/share", 8},         {"tel:+821012345678", 9},
   };
   for (const auto& navigation : navigations) {
     SCOPED_TRACE(navigation.url);
+    // The main frame handles the user's input.
+    events.on_frame_input(
+        {platform::FrameInput::Kind::Began, true, "https://app.velmar.kr", navigation.user_action});
     // Cancelled in every case: the page stays as it was.
     EXPECT_FALSE(events.on_navigation({navigation.url, navigation.user_action}));
   }
   EXPECT_EQ(app_.opened_externally,
-            (std::vector<std::string>{"mailto:first@example.com", "ZoomMtg://example.com/join?x=1",
-                                      "tel:+821012345678"}));
+            (std::vector<std::string>{"mailto:first@example.com", "tel:+821012345678"}));
+}
+
+TEST_F(WindowManagerTest, OtherProgramsAskFirstAndOpenOnlyOnceTheUserAgrees) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  testing::FakeWindow& window = *app_.windows[0];
+  auto click = [&](unsigned long action, const char* url) {
+    window.events.on_frame_input(
+        {platform::FrameInput::Kind::Began, true, "https://app.velmar.kr", action});
+    EXPECT_FALSE(window.events.on_navigation({url, action}));
+  };
+  click(1, "ZoomMtg://example.com/join?x=1");
+  ASSERT_EQ(window.questions.size(), 1u);
+  // Named in either language.
+  EXPECT_NE(window.questions[0].message.find("Meetings"), std::string::npos);
+  EXPECT_EQ(window.questions[0].detail, "ZoomMtg://example.com/join?x=1");
+  click(2, "zoommtg://example.com/other");  // dropped: a question is open
+  EXPECT_EQ(window.questions.size(), 1u);
+  window.answer(false);
+  EXPECT_TRUE(app_.opened_externally.empty());
+
+  click(3, "zoommtg://example.com/join");
+  ASSERT_EQ(window.questions.size(), 2u);
+  window.answer(true);
+  EXPECT_EQ(app_.opened_externally, (std::vector<std::string>{"zoommtg://example.com/join"}));
 }
 
 TEST_F(WindowManagerTest, PresentAllBringsEveryWindowForward) {
