@@ -64,8 +64,14 @@ class ExternalLinksTest(ShellTestCase):
         wait_until(lambda: self.server.requests_to("/"), what="the page")
         return shell, window
 
-    def click(self, window, y):
-        self.x("xdotool", "mousemove", "--window", window, "100", str(y), "click", "1")
+    def click(self, window, y, slow=False):
+        if not slow:
+            self.x("xdotool", "mousemove", "--window", window, "100", str(y), "click", "1")
+            return
+        # As a person clicks: the press is handled before the button comes up.
+        self.x("xdotool", "mousemove", "--window", window, "100", str(y), "mousedown", "1")
+        time.sleep(0.1)
+        self.x("xdotool", "mouseup", "1")
 
     def test_mail_opens_on_a_click_only_and_the_page_stays(self):
         links = (
@@ -121,8 +127,9 @@ class ExternalLinksTest(ShellTestCase):
         self.assertEqual(self.questions(), [])
         self.assertEqual(self.launches(), [])
 
-        # The same shell does hand over the main frame's own link.
-        self.click(window, 500)
+        # The same shell does hand over the main frame's own link (the frame that
+        # loses the focus to it is heard while the press is handled).
+        self.click(window, 500, slow=True)
         wait_until(self.launches, 10, 0.1, "the main frame's mail link")
         self.assertEqual(self.launches(), ["mailto:main@example.com"])
         self.assertIsNone(shell.process.poll())
@@ -132,7 +139,7 @@ class ExternalLinksTest(ShellTestCase):
 
         self.click(window, 50)
         dialog = wait_until(self.questions, 10, 0.1, "the question")[0]
-        self.x("xdotool", "key", "--window", dialog, "Escape")
+        self.x("xdotool", "windowfocus", "--sync", dialog, "key", "Escape")
         wait_until(lambda: not self.questions(), 10, 0.1, "the question to go")
         time.sleep(0.5)
         self.assertEqual(self.launches(), [])
@@ -140,7 +147,7 @@ class ExternalLinksTest(ShellTestCase):
         # Return lands on Cancel, the default answer.
         self.click(window, 50)
         dialog = wait_until(self.questions, 10, 0.1, "the question again")[0]
-        self.x("xdotool", "key", "--window", dialog, "Return")
+        self.x("xdotool", "windowfocus", "--sync", dialog, "key", "Return")
         wait_until(lambda: not self.questions(), 10, 0.1, "the question to go")
         time.sleep(0.5)
         self.assertEqual(self.launches(), [])
@@ -148,7 +155,7 @@ class ExternalLinksTest(ShellTestCase):
         # Only the Open button opens it, once.
         self.click(window, 50)
         dialog = wait_until(self.questions, 10, 0.1, "the third question")[0]
-        self.x("xdotool", "key", "--window", dialog, "Tab", "Return")
+        self.x("xdotool", "windowfocus", "--sync", dialog, "key", "Tab", "Return")
         wait_until(self.launches, 10, 0.1, "the program")
         self.assertEqual(self.launches(), ["x-velmar-test:join?room=1"])
         self.assertEqual(self.questions(), [])

@@ -63,9 +63,16 @@ void ExternalLinks::on_frame_input(const platform::FrameInput& input) {
     handling_ = 0;
     foreign_.reset();
   }
-  if (!input.top_frame && input.origin != app_origin_) foreign_ = input.origin;
+  const bool foreign = !input.top_frame && input.origin != app_origin_;
+  // Another site's frame that loses the focus runs its handlers inside the
+  // input being handled: that input no longer speaks for the user alone.
+  if (input.kind == Kind::Focused) {
+    if (foreign && handling_ > 0) foreign_ = input.origin;
+    return;
+  }
+  if (foreign) foreign_ = input.origin;
   if (input.kind == Kind::Began) ++handling_;
-  if (input.kind == Kind::Ended && handling_ > 0) --handling_;
+  if (input.kind == Kind::Ended && handling_ > 0 && --handling_ == 0) foreign_.reset();
 }
 
 void ExternalLinks::on_page_committed() { handling_ = 0; }

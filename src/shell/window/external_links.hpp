@@ -62,7 +62,7 @@ class ExternalLinks {
   // The user action the latest frame reports belong to, and what they said.
   unsigned long input_action_ = 0;
   unsigned handling_ = 0;               // inputs of that action still being handled
-  std::optional<std::string> foreign_;  // a foreign frame's origin that took part
+  std::optional<std::string> foreign_;  // another site's frame took part in those
   std::optional<Clock::time_point> quiet_until_;
   unsigned long last_handed_action_ = 0;  // one program per user action
   bool asking_ = false;                   // one question at a time

@@ -82,18 +82,33 @@ TEST_F(ExternalLinksTest, OnlyTheMainFrameAndTheApplicationsFramesSpeakForTheUse
       {"main frame", {{Input::Began, kTop}}, false, true},
       {"application's frame", {{Input::Began, kOwn}}, false, true},
       {"another site's frame", {{Input::Began, kForeign}}, false, false},
-      {"input in the main frame, focus taken from another site's",
+      {"another site's frame lost the focus meanwhile",
        {{Input::Began, kTop}, {Input::Focused, kForeign}},
        false,
        false},
-      {"focus taken from the main frame",
+      {"the next input after that",
+       {{Input::Began, kTop},
+        {Input::Focused, kForeign},
+        {Input::Ended, kTop},
+        {Input::Began, kTop}},
+       false,
+       true},
+      {"another site's frame lost the focus before",
+       {{Input::Focused, kForeign}, {Input::Began, kTop}},
+       false,
+       true},
+      {"the main frame lost the focus meanwhile",
        {{Input::Began, kOwn}, {Input::Focused, kTop}},
        false,
        true},
-      {"input of another site's frame, then the main frame's",
-       {{Input::Began, kForeign}, {Input::Ended, kForeign}, {Input::Began, kTop}},
+      {"another site's frame still handles an input",
+       {{Input::Began, kForeign}, {Input::Began, kTop}},
        false,
        false},
+      {"another site's frame handled an input before",
+       {{Input::Began, kForeign}, {Input::Ended, kForeign}, {Input::Began, kTop}},
+       false,
+       true},
       {"after the input was handled", {{Input::Began, kTop}, {Input::Ended, kTop}}, false, false},
       {"one of two inputs still handled",
        {{Input::Began, kTop}, {Input::Began, kTop}, {Input::Ended, kTop}},
@@ -119,7 +134,7 @@ TEST_F(ExternalLinksTest, NeedsTheUsersOwnCurrentAction) {
   report(Input::Began, kTop, 5);
   EXPECT_EQ(decide("mailto:a@example.com", 0).kind, Kind::Refuse);  // a script alone
   EXPECT_EQ(decide("mailto:a@example.com", 4).kind, Kind::Refuse);  // an earlier action's
-  now_ += ExternalLinks::kQuietAfterStray;  // which was a stray request
+  now_ += ExternalLinks::kQuietAfterStray;                          // which was a stray request
   EXPECT_EQ(decide("mailto:a@example.com", 5).kind, Kind::Launch);
   EXPECT_EQ(decide("mailto:b@example.com", 5).kind, Kind::Refuse);  // one program per action
   // A new document: nothing of the old one is being handled any more.
