@@ -9,12 +9,19 @@ import os
 import socket
 import struct
 import subprocess
-import time
 import unittest
 import urllib.error
 import urllib.request
 
-from harness import ShellTestCase, ORIGIN, BIN, free_port, report_script, wait_until
+from harness import BIN, ORIGIN, ShellTestCase, free_port, never, report_script, wait_until
+
+
+def listening(port):
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=2).close()
+        return True
+    except ConnectionRefusedError:
+        return False
 
 
 class WebDriver:
@@ -157,9 +164,7 @@ class AutomationTest(ShellTestCase):
                     env["DESKHOST_WEBVIEW_AUTOMATION"] = automation
                 shell = self.start_shell(env=env)
                 self.assertEqual(self.server.report("loaded"), 1)
-                time.sleep(1.0)
-                with self.assertRaises(ConnectionRefusedError):
-                    socket.create_connection(("127.0.0.1", port), timeout=2).close()
+                never(lambda: listening(port), what="an inspector server listened")
                 shell.cleanup()
 
 

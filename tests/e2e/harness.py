@@ -45,6 +45,17 @@ def wait_until(predicate, timeout=15.0, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def never(predicate, within=1.0, interval=0.05, what="condition"):
+    """Fails as soon as `predicate` returns a true value during `within`
+    seconds: the check for something that must not follow an action."""
+    deadline = time.monotonic() + within
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            raise AssertionError(f"{what}: {value!r}")
+        time.sleep(interval)
+
+
 class Xvfb:
     """A private X server; DISPLAY for the processes a test starts."""
 

@@ -7,10 +7,10 @@ import os
 import re
 import signal
 import tempfile
-import time
 import unittest
 
-from harness import ORIGIN, ShellTestCase, geometry, painted_script, report_script, wait_until
+from harness import (ORIGIN, ShellTestCase, geometry, never, painted_script, report_script,
+                     wait_until)
 
 USER_AGENT = ("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 "
               "(KHTML, like Gecko) Version/26.0 Safari/605.1.15")
@@ -92,9 +92,8 @@ class WindowTest(ShellTestCase):
         # A real click gives both the link and window.open a user gesture.
         self.x("xdotool", "mousemove", "--window", window, "100", "100", "click", "1")
         self.assertEqual(self.server.report("opened"), True)
-        time.sleep(1.0)
-        self.assertEqual(self.server.requests_to("/popup-link"), [])
-        self.assertEqual(self.server.requests_to("/popup-script"), [])
+        never(lambda: self.server.requests_to("/popup-link") + self.server.requests_to("/popup-script"),
+              what="a new window loaded")
         windows = self.x("xdotool", "search", "--onlyvisible", "--pid", str(shell.pid)).split()
         self.assertEqual(len(windows), 1)
         self.assertIsNone(shell.process.poll())
@@ -144,9 +143,8 @@ class WindowTest(ShellTestCase):
         ready, _, _ = select.select([source.stdout], [], [], 10)
         self.assertTrue(ready, "the drag source saw no outcome")
         self.assertEqual(source.stdout.readline().strip(), "ended copy")
-        time.sleep(1.0)
-        self.assertEqual({e: self.server.reports_named(e) for e in events},
-                         {e: [] for e in events})
+        never(lambda: {e: r for e in events if (r := self.server.reports_named(e))},
+              what="the page saw the file drag")
         # The web view did not open the file: the page is still the hosted one.
         self.assertEqual(self.server.reports_named("ready"), [ORIGIN + "/"])
         self.assertIsNone(shell.process.poll())
@@ -176,8 +174,7 @@ class WindowTest(ShellTestCase):
                     self.assertEqual((button, buttons), (3, 0))
                     self.assertEqual(client_x, x_member)
                     self.assertEqual(screen_x, client_x + geometry(self.display, window)[0])
-                    time.sleep(1.0)
-                    self.assertEqual(len(self.server.reports_named("at")), 2)
+                    never(lambda: self.server.reports_named("at")[2:], what="the history moved")
                 else:
                     self.assertEqual(self.server.report("at", count=3), "first")
                     self.x("xdotool", "click", "9")  # and forward again

@@ -4,11 +4,10 @@ commands; the events host, whose grant allows them, shows the event rules."""
 import os
 import select
 import tempfile
-import time
 import unittest
 
 from common import EVENTS_HOST, ShellTestCase, page
-from harness import geometry, wait_until
+from harness import geometry, never, wait_until
 
 ANY = "{kind: 'Any'}"
 MAIN_WINDOW = "{kind: 'Window', label: 'main'}"
@@ -32,8 +31,7 @@ class EventsUnderTheEmptyGrantTest(ShellTestCase):
                          {"err": "Command plugin:event|listen not allowed by ACL"})
         self.x("xdotool", "windowsize", window, "1000", "700")
         wait_until(lambda: geometry(self.display, window)[2:] == (1000, 700), what="the resize")
-        time.sleep(1.0)
-        self.assertEqual(self.server.reports_named("delivered"), [])
+        never(lambda: self.server.reports_named("delivered"), what="a forged listener was called")
         self.assertEqual(self.server.reports_named("failure"), [])
 
 
@@ -111,8 +109,7 @@ class EventRulesTest(ShellTestCase):
         self.server.report("ready")
         self.x(os.environ["VELMAR_E2E_XTOOL"], "close", window)
         self.assertEqual(self.server.report("requested"), ["deskhost://close-requested", None])
-        time.sleep(1.0)
-        self.assertIsNone(shell.process.poll())
+        never(lambda: shell.process.poll() is not None, what="the shell ended")
         self.assertEqual(geometry(self.display, window)[2:], (1280, 820))
 
     def test_a_system_theme_change_reaches_the_window_listener(self):

@@ -1,11 +1,10 @@
 """The drag-region, print and zoom scripts in real WebKit, for both
 operating-system names, and their absence from frames."""
 
-import time
 import unittest
 
 from common import EVENTS_HOST, ShellTestCase, page
-from harness import geometry
+from harness import geometry, never
 
 # Each fixture element's id says whether a press on it is a drag region.
 FIXTURE = """
@@ -103,9 +102,8 @@ class WindowScriptsUnderTheEmptyGrantTest(ShellTestCase):
         self.x("xdotool", "mousemove", "--window", window, "400", "300", "mousedown", "1")
         self.x("xdotool", "mousemove", "--window", window, "600", "450", "mouseup", "1")
         self.server.report("target")
-        time.sleep(1.0)
-        self.assertEqual(self.server.reports_named("document"), [])
-        self.assertEqual(self.server.reports_named("window"), [])
+        never(lambda: self.server.reports_named("document") + self.server.reports_named("window"),
+              what="the press bubbled past the drag region")
         self.assertEqual(geometry(self.display, window), before)
 
     def test_print_returns_the_rejected_invoke_and_frames_have_no_window_scripts(self):
