@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from harness import ShellTestCase, ORIGIN, PORT, report_script, wait_until
+from harness import ShellTestCase, ORIGIN, PORT, painted_script, report_script, wait_until
 
 BLOCK = "display:block;position:fixed;left:0;width:400px;height:100px;background:#ccc"
 # The same server under another name: another site's origin.
@@ -57,11 +57,16 @@ class ExternalLinksTest(ShellTestCase):
                                 capture_output=True, text=True)
         return result.stdout.split()
 
-    def open_shell(self, body):
-        self.server.page("/", f"<!doctype html><title>page</title><body style='margin:0'>{body}")
+    def open_shell(self, body, painted=True):
+        """`painted`: wait until the page is drawn, so clicks find its links (a
+        page whose own navigation was cancelled reports nothing more)."""
+        ready = f"<script>{painted_script('painted')}</script>" if painted else ""
+        self.server.page("/", f"<!doctype html><title>page</title><body style='margin:0'>{body}{ready}")
         shell = self.start_shell(home=self.home_with_stub_programs())
         window = shell.window_id(self.display)
         wait_until(lambda: self.server.requests_to("/"), what="the page")
+        if painted:
+            self.server.report("painted")
         return shell, window
 
     def click(self, window, y, slow=False):
@@ -82,7 +87,7 @@ class ExternalLinksTest(ShellTestCase):
         script = ("window.kept = 'state'; location.href = 'mailto:script@example.com';"
                   "document.addEventListener('click', () => setTimeout(() => "
                   + report_script("after", "[window.kept, location.href]") + ", 800));")
-        shell, window = self.open_shell(f"{links}<script>{script}</script>")
+        shell, window = self.open_shell(f"{links}<script>{script}</script>", painted=False)
         time.sleep(1.0)  # the script's navigation has had its chance
         self.assertEqual(self.launches(), [])
 
@@ -113,7 +118,8 @@ class ExternalLinksTest(ShellTestCase):
             + link(f"{FOREIGN}/redirect", 200, "redirect")
             + "<div id=top style='" + BLOCK + ";top:300px'"
             " onclick=\"top.location = 'mailto:top@example.com'\">top</div>"
-            + "<script>" + report_script("frame", "location.origin") + "</script>")
+            + "<script>requestAnimationFrame(() => requestAnimationFrame(() => "
+            + report_script("frame", "location.origin") + "))</script>")
         self.server.page("/frame", frame)
         shell, window = self.open_shell(
             f"<iframe src='{FOREIGN}/frame' style='position:fixed;left:0;top:0;width:500px;"
