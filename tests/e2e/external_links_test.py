@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from harness import ShellTestCase, ORIGIN, PORT, painted_script, report_script, wait_until
+from harness import ShellTestCase, ORIGIN, PORT, never, painted_script, report_script, wait_until
 
 BLOCK = "display:block;position:fixed;left:0;width:400px;height:100px;background:#ccc"
 # The same server under another name: another site's origin.
@@ -88,8 +88,7 @@ class ExternalLinksTest(ShellTestCase):
                   "document.addEventListener('click', () => setTimeout(() => "
                   + report_script("after", "[window.kept, location.href]") + ", 800));")
         shell, window = self.open_shell(f"{links}<script>{script}</script>", painted=False)
-        time.sleep(1.0)  # the script's navigation has had its chance
-        self.assertEqual(self.launches(), [])
+        never(self.launches, 1.0, what="a program opened for a script")
 
         # One click with two mailto: navigations (its handler's and the link's):
         # one program, with no question asked.
@@ -97,8 +96,7 @@ class ExternalLinksTest(ShellTestCase):
         self.assertEqual(self.server.report("after"), ["state", ORIGIN + "/"])
         wait_until(self.launches, 10, 0.1, "the mail program")
         self.assertEqual(self.questions(), [])
-        time.sleep(0.5)
-        self.assertEqual(len(self.launches()), 1)
+        never(lambda: len(self.launches()) > 1, 0.5, what="a second program for one click")
         self.assertIn(self.launches()[0], ("mailto:first@example.com", "mailto:second@example.com"))
 
         # A scheme without a program: nothing opens, nothing is asked, the page stays.
@@ -129,9 +127,8 @@ class ExternalLinksTest(ShellTestCase):
         for y in (50, 150, 250, 350):
             self.click(window, y)
         wait_until(lambda: self.server.requests_to("/redirect"), what="the redirect")
-        time.sleep(1.0)  # every launch or question would have come by now
-        self.assertEqual(self.questions(), [])
-        self.assertEqual(self.launches(), [])
+        never(lambda: self.launches() or self.questions(), 1.0,
+              what="a program or a question for another site's frame")
 
         # The same shell does hand over the main frame's own link (the frame that
         # loses the focus to it is heard while the press is handled).
@@ -147,16 +144,14 @@ class ExternalLinksTest(ShellTestCase):
         dialog = wait_until(self.questions, 10, 0.1, "the question")[0]
         self.x("xdotool", "windowfocus", "--sync", dialog, "key", "Escape")
         wait_until(lambda: not self.questions(), 10, 0.1, "the question to go")
-        time.sleep(0.5)
-        self.assertEqual(self.launches(), [])
+        never(self.launches, 0.5, what="a program opened without consent")
 
         # Return lands on Cancel, the default answer.
         self.click(window, 50)
         dialog = wait_until(self.questions, 10, 0.1, "the question again")[0]
         self.x("xdotool", "windowfocus", "--sync", dialog, "key", "Return")
         wait_until(lambda: not self.questions(), 10, 0.1, "the question to go")
-        time.sleep(0.5)
-        self.assertEqual(self.launches(), [])
+        never(self.launches, 0.5, what="a program opened without consent")
 
         # Only the Open button opens it, once.
         self.click(window, 50)
@@ -173,9 +168,8 @@ class ExternalLinksTest(ShellTestCase):
             + link("mailto:after@example.com", 300, "mail"))
         self.click(window, 50)
         self.click(window, 200)
-        time.sleep(1.0)
-        self.assertEqual(self.questions(), [])
-        self.assertEqual(self.launches(), [])
+        never(lambda: self.launches() or self.questions(), 1.0,
+              what="a program or a question for a share or a help page")
         # Mail from the same page still goes through: the links above were heard.
         self.click(window, 350)
         wait_until(self.launches, 10, 0.1, "the mail program")
