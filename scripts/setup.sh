@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
   webkit2gtk-driver xsettingsd openbox python3
   desktop-file-utils appstream dpkg-dev file weston
-  dbus-daemon python3-gi gir1.2-glib-2.0
+  dbus-daemon python3-gi gir1.2-glib-2.0 at-spi2-core python3-pyatspi
   ibus ibus-hangul ibus-gtk3 dconf-gsettings-backend libglib2.0-bin
 )
 

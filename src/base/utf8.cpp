@@ -84,6 +84,12 @@ bool is_white_space(char32_t c) {
 
 }  // namespace
 
+std::string_view prefix(std::string_view text, std::size_t count) {
+  std::size_t i = 0;
+  for (; count > 0 && i < text.size(); --count) next(text, i);
+  return text.substr(0, i);
+}
+
 std::string trim_white_space(std::string_view text) {
   std::size_t begin = text.size(), end = 0;
   for (std::size_t i = 0; i < text.size();) {

@@ -17,6 +17,9 @@ std::optional<std::u32string> decode(std::string_view bytes);
 
 void append(std::string& out, char32_t c);
 
+// The first `count` code points of `text`; an invalid sequence counts as one.
+std::string_view prefix(std::string_view text, std::size_t count);
+
 // `text` without Unicode White_Space at either end; invalid bytes count as text.
 std::string trim_white_space(std::string_view text);
 

@@ -56,6 +56,13 @@ struct DataStore {
   std::string identifier;
 };
 
+// What the web view's own context menu may offer. Entries whose kind is not
+// offered are left out; the rest (copy, download, reload, spelling…) stay.
+struct ContextMenuOffers {
+  bool new_windows = true;      // open a link, image, frame or media in a new window
+  bool developer_tools = true;  // inspect an element
+};
+
 // Everything a platform needs to create one window and its web view, derived
 // by the shell from a WindowSpec.
 struct WindowSetup {
@@ -73,6 +80,7 @@ struct WindowSetup {
   // Origins ("https://host[:port]") that may show desktop notifications; a
   // browsing context takes them from the first window that creates it.
   std::vector<std::string> notification_origins;
+  ContextMenuOffers context_menu;
 };
 
 enum class LoadEvent { Committed, Finished };
@@ -336,6 +344,9 @@ class App {
   virtual ~App() = default;
   // "linux" or "macos": the name page scripts see.
   virtual std::string os_name() const = 0;
+  // The platform token a browser of this system puts in its user agent, without
+  // parentheses ("X11; Linux aarch64"). Callable from any thread.
+  virtual std::string user_agent_platform() const = 0;
   // The user's Downloads folder, if the system names one.
   virtual std::optional<std::filesystem::path> downloads_dir() const = 0;
   // A user folder, if the system names one. Callable from any thread.

@@ -96,7 +96,7 @@ Result<void> Shell::start() {
   // No custom menu is given, so the standard application menu is installed
   // before any family is registered and before any window exists.
   const platform::Menu menu =
-      build_standard_menu(context_.package, context_.config, context_.package.name);
+      build_standard_menu(context_.package, context_.config, context_.package.name, app_.os_name());
   if (auto installed = app_.install_menu(menu); !installed) return installed;
   WindowManager& windows = parts_->windows;
   register_builtin_families(

@@ -237,6 +237,8 @@ class ShellProcess:
         if display:
             environment["DISPLAY"] = display
         environment.update(env or {})
+        # A test's None removes a variable set above (NO_AT_BRIDGE for AT-SPI).
+        environment = {k: v for k, v in environment.items() if v is not None}
         self.stdout = open(os.path.join(self.home, "stdout.log"), "w+b")
         self.stderr = open(os.path.join(self.home, "stderr.log"), "w+b")
         self.process = subprocess.Popen([binary or BIN, *args], env=environment, cwd=self.workdir,
@@ -396,6 +398,39 @@ class ShellTestCase(unittest.TestCase):
         self.addCleanup(self._xsettings.kill)
         wait_until(lambda: self.x(os.environ["VELMAR_E2E_XTOOL"], "owner", "_XSETTINGS_S0").strip()
                    != "0x0", what="the XSETTINGS manager")
+
+    def accessibility_bus(self):
+        """A private session bus with an accessibility bus (AT-SPI) beside it;
+        the environment that makes a shell expose its widgets there."""
+        env = self.session_bus()
+        runtime = tempfile.mkdtemp(prefix="velmar-a11y-")
+        self.addCleanup(shutil.rmtree, runtime, True)
+        launcher = subprocess.Popen(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+            env={**os.environ, **env, "DISPLAY": self.display, "XDG_RUNTIME_DIR": runtime,
+                 "XDG_CACHE_HOME": runtime},
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(launcher.wait, 10)
+        self.addCleanup(launcher.terminate)
+        wait_until(lambda: subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.a11y.Bus.GetAddress"], env={**os.environ, **env},
+            capture_output=True).returncode == 0, 15, 0.1, "the accessibility bus")
+        self.a11y_env = env
+        return {**env, "NO_AT_BRIDGE": None}
+
+    def accessible_tree(self, shell):
+        """[depth, role, name, showing] for each node of the shell's
+        accessibility tree (its page's content left out), or None while the
+        shell has not registered. Needs accessibility_bus()."""
+        result = subprocess.run(
+            # Debian's Python: the one python3-pyatspi installs into.
+            ["/usr/bin/python3", os.path.join(HERE, "tools", "a11y_tree.py"), str(shell.pid)],
+            env={**os.environ, **self.a11y_env, "DISPLAY": self.display},
+            capture_output=True, text=True, timeout=30)
+        if result.returncode != 0:
+            raise AssertionError(f"reading the accessibility tree failed: {result.stderr}")
+        return json.loads(result.stdout)
 
     def drag_in(self, window, item):
         """Drags `item` (a file path or an address) from another program into

@@ -3,7 +3,7 @@ only when G_MESSAGES_DEBUG asks for them."""
 
 import unittest
 
-from harness import ShellTestCase, report_script
+from harness import ORIGIN, ShellTestCase, report_script, wait_until
 
 # The asset table is empty, so every local-content lookup falls back three times.
 PAGE = ("<!doctype html><meta charset=utf-8><title>log</title><script>"
@@ -37,6 +37,43 @@ class LogTest(ShellTestCase):
                     # In the order they are tried.
                     self.assertLess(output.index(FALLBACKS[0]), output.index(FALLBACKS[2]))
                 shell.cleanup()
+
+    def test_each_declined_new_window_is_one_debug_line(self):
+        link = f"{ORIGIN}/popup-link?" + "l" * 300
+        script = f"{ORIGIN}/popup-script?" + "s" * 300
+        # One real click: the link opens a new window, and so does the script
+        # (window.open needs the user's gesture to be asked at all).
+        self.server.page("/", (
+            "<!doctype html><meta charset=utf-8><title>log</title><body style=margin:0>"
+            f"<a href='{link}' target=_blank style='display:block;height:100vh'>open</a>"
+            "<script>document.addEventListener('mouseup', () => "
+            + report_script("opened", f"window.open('{script}') === null") + ");"
+            + report_script("ready", "1") + "</script></body>"))
+        shell = self.start_shell(env={"G_MESSAGES_DEBUG": "velmar"})
+        window = shell.window_id(self.display)
+        self.server.report("ready")
+        self.x("xdotool", "mousemove", "--window", window, "200", "200", "click", "1")
+        self.assertTrue(self.server.report("opened"))
+        declined = lambda: [line for line in shell.error_output().splitlines()  # noqa: E731
+                            if "New window declined: " in line]
+        lines = wait_until(lambda: len(declined()) >= 2 and declined(), 10,
+                           what="two declined windows in the log")
+        self.assertEqual(len(lines), 2, lines)
+        for line in lines:
+            self.assertIn("velmar-DEBUG", line)
+        # Each address cut to its first 200 characters.
+        addresses = sorted(line.split("New window declined: ", 1)[1] for line in lines)
+        self.assertEqual(addresses, sorted([link[:200] + "...", script[:200] + "..."]))
+        self.assertEqual(self.server.requests_to("/popup-link"), [])
+        self.assertEqual(len(declined()), 2)  # still: no request is logged twice
+        shell.cleanup()
+        # Without G_MESSAGES_DEBUG nothing is written.
+        shell = self.start_shell()
+        window = shell.window_id(self.display)
+        self.server.report("ready", count=2)
+        self.x("xdotool", "mousemove", "--window", window, "200", "200", "click", "1")
+        self.server.report("opened", count=2)
+        self.assertNotIn("New window declined", shell.error_output())
 
 
 if __name__ == "__main__":

@@ -12,8 +12,21 @@ import unittest
 from harness import (ORIGIN, ShellTestCase, geometry, never, painted_script, report_script,
                      wait_until)
 
-USER_AGENT = ("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 "
+# The compiled-in user agent naming this machine, as `uname -m` names it.
+USER_AGENT = (f"Mozilla/5.0 (X11; Linux {os.uname().machine}) AppleWebKit/605.1.15 "
               "(KHTML, like Gecko) Version/26.0 Safari/605.1.15")
+
+# How web applications choose their shortcuts: Command when the user agent
+# names a Mac, else Control. Ctrl+F ("find") is no menu accelerator here.
+SNIFFING_PAGE = """<!doctype html><meta charset=utf-8><title>keys</title>
+<body style="margin:0;height:100vh"><script>
+const post = (name, value) => fetch('/report/' + name, {method: 'POST', body: JSON.stringify(value)});
+const modifier = /Mac/.test(navigator.userAgent) ? 'metaKey' : 'ctrlKey';
+document.addEventListener('keydown', e => {
+  if (e[modifier] && e.key === 'f') { e.preventDefault(); post('find', modifier); }
+});
+post('agent', [navigator.userAgent, modifier]);
+</script></body>"""
 
 PNG_1x1 = bytes.fromhex(
     "89504e470d0a1a0a0000000d4948445200000001000000010806000000"
@@ -78,6 +91,17 @@ class WindowTest(ShellTestCase):
             with self.subTest(path):
                 agents = {r[2].get("User-Agent") for r in self.server.requests_to(path)}
                 self.assertEqual(agents, {USER_AGENT})
+
+    def test_pages_see_the_platform_and_bind_control(self):
+        self.server.page("/", SNIFFING_PAGE)
+        shell = self.start_shell()
+        window = shell.window_id(self.display)
+        self.assertEqual(self.server.report("agent"), [USER_AGENT, "ctrlKey"])
+        self.assertEqual({r[2].get("User-Agent") for r in self.server.requests_to("/")},
+                         {USER_AGENT})
+        self.x("xdotool", "mousemove", "--window", window, "400", "300", "click", "1")
+        self.x("xdotool", "key", "ctrl+f")
+        self.assertEqual(self.server.report("find"), "ctrlKey")
 
     def test_new_window_requests_open_nothing(self):
         self.server.page("/", page(

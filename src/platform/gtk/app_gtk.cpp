@@ -2,6 +2,7 @@
 #include "platform/gtk/app_gtk.hpp"
 
 #include <glib-unix.h>
+#include <sys/utsname.h>
 
 #include <csignal>
 #include <cstdio>
@@ -68,6 +69,13 @@ GtkApp::GtkApp(platform::AppIdentity identity) : identity_(std::move(identity)) 
 
 GtkApp::~GtkApp() {
   if (loop_) g_main_loop_unref(loop_);
+}
+
+std::string GtkApp::user_agent_platform() const {
+  // Linux browsers say X11 under Wayland too; the machine is as `uname -m` names it.
+  struct utsname names {};
+  if (uname(&names) != 0 || names.machine[0] == '\0') return "X11; Linux";
+  return std::string("X11; Linux ") + names.machine;
 }
 
 std::optional<std::filesystem::path> GtkApp::downloads_dir() const {

@@ -24,6 +24,7 @@ class GtkApp final : public platform::App {
   ~GtkApp() override;
 
   std::string os_name() const override { return "linux"; }
+  std::string user_agent_platform() const override;
   std::optional<std::filesystem::path> downloads_dir() const override;
   std::optional<std::filesystem::path> user_folder(platform::UserFolder folder) const override;
   bool dark_appearance() const override;

@@ -121,8 +121,7 @@ GtkWidget* build_menu_bar(const Menu& menu, GtkAccelGroup* accel_group, MenuActi
   auto shared_sink = std::make_shared<MenuActionSink>(std::move(sink));
   GtkWidget* bar = gtk_menu_bar_new();
   for (const Submenu& submenu : menu.submenus) {
-    // Titles are plain words: no mnemonic, so an underscore stays literal.
-    GtkWidget* title = gtk_menu_item_new_with_label(submenu.title.c_str());
+    GtkWidget* title = gtk_menu_item_new_with_mnemonic(gtk_mnemonic_label(submenu.title).c_str());
     gtk_widget_set_sensitive(title, submenu.enabled);
     if (submenu.identifier) gtk_widget_set_name(title, submenu.identifier->c_str());
     // An empty GtkMenu pops up as a blank box; an empty submenu (Help) opens nothing.

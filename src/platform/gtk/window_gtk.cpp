@@ -502,17 +502,41 @@ void WindowGtk::on_frame_input(WebKitUserContentManager*, WebKitJavascriptResult
 }
 
 gboolean WindowGtk::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
-                                    WebKitHitTestResult*, gpointer) {
-  // Developer tools are never offered, whatever the settings say.
-  for (GList* item = webkit_context_menu_get_items(menu); item;) {
-    GList* next = item->next;
-    auto* menu_item = static_cast<WebKitContextMenuItem*>(item->data);
-    if (webkit_context_menu_item_get_stock_action(menu_item) ==
-        WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT) {
-      webkit_context_menu_remove(menu, menu_item);
+                                    WebKitHitTestResult*, gpointer data) {
+  const platform::ContextMenuOffers& offers = static_cast<WindowGtk*>(data)->setup_.context_menu;
+  auto left_out = [&offers](WebKitContextMenuAction action) {
+    switch (action) {
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW: return !offers.new_windows;
+      case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT: return !offers.developer_tools;
+      default: return false;
     }
-    item = next;
+  };
+  // Walks a copy: removing items changes the menu's own list. Separators that
+  // would end up first, last or next to another are dropped too.
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  bool separator_allowed = false;
+  WebKitContextMenuItem* pending_separator = nullptr;
+  for (GList* l = items; l; l = l->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+    if (webkit_context_menu_item_is_separator(item)) {
+      if (!separator_allowed || pending_separator) {
+        webkit_context_menu_remove(menu, item);
+      } else {
+        pending_separator = item;
+      }
+    } else if (left_out(webkit_context_menu_item_get_stock_action(item))) {
+      webkit_context_menu_remove(menu, item);
+    } else {
+      separator_allowed = true;
+      pending_separator = nullptr;
+    }
   }
+  if (pending_separator) webkit_context_menu_remove(menu, pending_separator);
+  g_list_free(items);
   return FALSE;
 }
 

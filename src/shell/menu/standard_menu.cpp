@@ -17,6 +17,10 @@ using platform::Submenu;
 
 namespace {
 
+// The mnemonics of File, Edit, View, Window and Help, which the application
+// menu's title must not reuse.
+constexpr std::string_view kTitleMnemonics = "fevwh";
+
 KeyEquivalent cmd(std::string key) { return KeyEquivalent{.key = std::move(key), .command = true}; }
 
 Submenu submenu(std::string title, std::vector<MenuItem> items,
@@ -103,26 +107,57 @@ MenuItem standard_item(StandardAction action, std::string_view app_name) {
   return item("", action, std::nullopt);  // unreachable: every action is listed
 }
 
+std::string title_with_mnemonic(std::string_view title, std::string_view taken) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  auto is_alnum = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  bool marked = false;
+  std::string out;
+  for (char c : title) {
+    if (!marked && is_alnum(c) && taken.find(lower(c)) == std::string_view::npos) {
+      out += '&';
+      marked = true;
+    }
+    out += c;
+    if (c == '&') out += '&';
+  }
+  return out;
+}
+
 platform::Menu build_standard_menu(const PackageIdentity& package, const ShellConfig& config,
-                                   std::string_view app_name) {
+                                   std::string_view app_name, std::string_view os_name) {
   using A = StandardAction;
   auto std_item = [&](A action) { return standard_item(action, app_name); };
+  const bool macos = os_name == "macos";
+  auto title = [macos](std::string_view word, std::string_view marked) {
+    return std::string(macos ? word : marked);
+  };
+
+  std::vector<MenuItem> app_items = {std_item(A::About), separator_item()};
+  if (macos) {
+    app_items.push_back(std_item(A::Services));
+    app_items.push_back(separator_item());
+  }
+  app_items.push_back(std_item(A::Hide));
+  if (macos) app_items.push_back(std_item(A::HideOthers));
+  app_items.push_back(separator_item());
+  app_items.push_back(std_item(A::Quit));
 
   platform::Menu menu;
-  menu.submenus.push_back(
-      submenu(package.name,
-              {std_item(A::About), separator_item(), std_item(A::Services), separator_item(),
-               std_item(A::Hide), std_item(A::HideOthers), separator_item(), std_item(A::Quit)}));
-  menu.submenus.push_back(submenu("File", {std_item(A::CloseWindow)}));
-  menu.submenus.push_back(
-      submenu("Edit", {std_item(A::Undo), std_item(A::Redo), separator_item(), std_item(A::Cut),
-                       std_item(A::Copy), std_item(A::Paste), std_item(A::SelectAll)}));
-  menu.submenus.push_back(submenu("View", {std_item(A::ToggleFullScreen)}));
   menu.submenus.push_back(submenu(
-      "Window",
+      macos ? package.name : title_with_mnemonic(package.name, kTitleMnemonics), app_items));
+  menu.submenus.push_back(submenu(title("File", "&File"), {std_item(A::CloseWindow)}));
+  menu.submenus.push_back(
+      submenu(title("Edit", "&Edit"),
+              {std_item(A::Undo), std_item(A::Redo), separator_item(), std_item(A::Cut),
+               std_item(A::Copy), std_item(A::Paste), std_item(A::SelectAll)}));
+  menu.submenus.push_back(submenu(title("View", "&View"), {std_item(A::ToggleFullScreen)}));
+  menu.submenus.push_back(submenu(
+      title("Window", "&Window"),
       {std_item(A::Minimize), std_item(A::Zoom), separator_item(), std_item(A::CloseWindow)},
       kWindowMenuId));
-  menu.submenus.push_back(submenu("Help", {}, kHelpMenuId));
+  menu.submenus.push_back(submenu(title("Help", "&Help"), {}, kHelpMenuId));
 
   menu.about = platform::AboutMetadata{
       .name = package.name,

@@ -5,6 +5,7 @@
 
 #include "base/log.hpp"
 #include "base/url.hpp"
+#include "base/utf8.hpp"
 #include "context/local_content.hpp"
 #include "shell/commands/builtin_families.hpp"
 #include "shell/events/event_hub.hpp"
@@ -14,12 +15,17 @@
 #include "shell/window/recovery.hpp"
 #include "shell/window/script_queue.hpp"
 #include "shell/window/side_buttons.hpp"
+#include "shell/window/user_agent.hpp"
 #include "shell/window/window_rules.hpp"
 
 namespace velmar {
 namespace {
 
 constexpr const char* kLocalContentScheme = "deskhost";
+// The shell has no new-window handler: every request for one is declined.
+constexpr bool kOpensNewWindows = false;
+// A declined new window's address is logged at most this long (code points).
+constexpr std::size_t kLoggedAddressLength = 200;
 constexpr const char* kInvokeScheme = "ipc";
 
 std::string hex(const DataStoreIdentifier& id) {
@@ -107,8 +113,12 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
     external_.on_frame_input(input);
   }
 
-  // The shell has no new-window handler.
-  bool on_new_window(const std::string&) override { return false; }
+  bool on_new_window(const std::string& url) override {
+    const std::string_view shown = utf8::prefix(url, kLoggedAddressLength);
+    log::debug("New window declined: " + std::string(shown) +
+               (shown.size() < url.size() ? "..." : ""));
+    return kOpensNewWindows;
+  }
   bool on_undisplayable_response(const std::string&) override { return true; }
 
   std::optional<platform::DownloadDestination> on_download(const std::string& suggested) override {
@@ -338,6 +348,8 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
 
   platform::WindowSetup setup;
   setup.spec = spec;
+  if (spec.userAgent)
+    setup.spec.userAgent = user_agent_for_platform(*spec.userAgent, app_.user_agent_platform());
   std::tie(setup.width, setup.height) = initial_inner_size(spec);
   if (spec.x && spec.y) setup.position = std::make_pair(*spec.x, *spec.y);
   setup.icon = context_.icon;  // each window owns its copy
@@ -347,6 +359,9 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   setup.schemes = {kLocalContentScheme, kInvokeScheme};
   setup.automation = automation_requested();  // read for each web view
   setup.notification_origins = notification_origins(context_.config);
+  // Context-menu entries that would do nothing are not offered: new windows
+  // are declined and developer tools never open.
+  setup.context_menu = {.new_windows = kOpensNewWindows, .developer_tools = false};
   if (spec.incognito) {
     setup.data_store.kind = platform::DataStore::Kind::Ephemeral;
   } else if (spec.dataDirectory) {

@@ -24,6 +24,7 @@ class RenamedApp final : public platform::App {
   RenamedApp(std::unique_ptr<platform::App> app, std::string os_name)
       : app_(std::move(app)), os_name_(std::move(os_name)) {}
   std::string os_name() const override { return os_name_; }
+  std::string user_agent_platform() const override { return app_->user_agent_platform(); }
   std::optional<std::filesystem::path> downloads_dir() const override {
     return app_->downloads_dir();
   }

@@ -52,7 +52,7 @@ Row row_of(GtkWidget* item, GtkAccelGroup* group) {
 
 Menu program_menu() {
   ShellConfig config = make_shell_config("https://app.velmar.kr/");
-  return build_standard_menu(make_package_identity(config), config, "velmar");
+  return build_standard_menu(make_package_identity(config), config, "velmar", "linux");
 }
 
 class MenuBarTest : public ::testing::Test {
@@ -95,17 +95,14 @@ class MenuBarTest : public ::testing::Test {
 
 TEST_F(MenuBarTest, ShowsTheStandardMenu) {
   const std::vector<std::pair<std::string, std::vector<Row>>> expected = {
-      {"velmar",
+      {"ve_lmar",
        {{"About velmar", "", true},
         {"---", "", true},
-        {"Services", "", false},
-        {"---", "", true},
         {"Hide velmar", "Ctrl+H", true},
-        {"Hide Others", "Ctrl+Alt+H", false},
         {"---", "", true},
         {"Quit velmar", "Ctrl+Q", true}}},
-      {"File", {{"C_lose Window", "Ctrl+W", true}}},
-      {"Edit",
+      {"_File", {{"C_lose Window", "Ctrl+W", true}}},
+      {"_Edit",
        {{"Undo", "Ctrl+Z", true},
         {"Redo", "Shift+Ctrl+Z", true},
         {"---", "", true},
@@ -113,20 +110,20 @@ TEST_F(MenuBarTest, ShowsTheStandardMenu) {
         {"_Copy", "Ctrl+C", true},
         {"_Paste", "Ctrl+V", true},
         {"Select _All", "Ctrl+A", true}}},
-      {"View", {{"Toggle Full Screen", "F11", true}}},
-      {"Window",
+      {"_View", {{"Toggle Full Screen", "F11", true}}},
+      {"_Window",
        {{"_Minimize", "Ctrl+M", true},
         {"Zoom", "", true},
         {"---", "", true},
         {"C_lose Window", "Ctrl+W", true}}},
-      {"Help", {}},
+      {"_Help", {}},
   };
   std::vector<GtkWidget*> titles = children(bar_);
   ASSERT_EQ(titles.size(), expected.size());
   for (std::size_t i = 0; i < titles.size(); ++i) {
     SCOPED_TRACE(expected[i].first);
     EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(titles[i])), expected[i].first.c_str());
-    EXPECT_FALSE(gtk_menu_item_get_use_underline(GTK_MENU_ITEM(titles[i])));
+    EXPECT_TRUE(gtk_menu_item_get_use_underline(GTK_MENU_ITEM(titles[i])));
     std::vector<Row> rows;
     for (GtkWidget* item : items_of(titles[i])) {
       rows.push_back(row_of(item, accel_group_));
@@ -145,11 +142,9 @@ TEST_F(MenuBarTest, ItemsReportTheirActions) {
   for (GtkWidget* title : children(bar_))
     for (GtkWidget* item : items_of(title))
       if (!GTK_IS_SEPARATOR_MENU_ITEM(item)) gtk_menu_item_activate(GTK_MENU_ITEM(item));
-  // Insensitive items still emit "activate" when called directly; users cannot reach them.
-  EXPECT_EQ(chosen_,
-            (std::vector<A>{A::About, A::Services, A::Hide, A::HideOthers, A::Quit, A::CloseWindow,
-                            A::Undo, A::Redo, A::Cut, A::Copy, A::Paste, A::SelectAll,
-                            A::ToggleFullScreen, A::Minimize, A::Zoom, A::CloseWindow}));
+  EXPECT_EQ(chosen_, (std::vector<A>{A::About, A::Hide, A::Quit, A::CloseWindow, A::Undo, A::Redo,
+                                     A::Cut, A::Copy, A::Paste, A::SelectAll, A::ToggleFullScreen,
+                                     A::Minimize, A::Zoom, A::CloseWindow}));
 }
 
 TEST_F(MenuBarTest, AcceleratorsReachTheSink) {
@@ -167,7 +162,7 @@ TEST_F(MenuBarTest, AcceleratorsReachTheSink) {
       {GDK_KEY_z, ctrl, {A::Undo}},
       {GDK_KEY_F11, GdkModifierType(0), {A::ToggleFullScreen}},
       {GDK_KEY_m, ctrl, {A::Minimize}},
-      {GDK_KEY_h, GdkModifierType(ctrl | GDK_MOD1_MASK), {}},  // Hide Others: insensitive
+      {GDK_KEY_h, GdkModifierType(ctrl | GDK_MOD1_MASK), {}},  // Hide Others: not on Linux
       {GDK_KEY_f, ctrl, {}},                                   // Control-Command-F has no Ctrl form
   };
   for (const Case& c : cases) {

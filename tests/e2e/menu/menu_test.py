@@ -73,11 +73,11 @@ def text_runs(display, window, width, height, gap=8):
 
 
 class MenuTest(WindowManagerTestCase):
-    def open_shell(self, prevent_once=()):
+    def open_shell(self, prevent_once=(), env=None):
         """Starts the shell on the test page; returns it once the page has loaded."""
         self.server.reports.clear()
         self.server.page("/", page(prevent_once))
-        self.shell = self.start_shell()
+        self.shell = self.start_shell(env=env)
         self.window = self.shell.window_id(self.display)
         inner_height = self.server.report("ready")
         self.bar_height = geometry(self.display, self.window)[3] - inner_height
@@ -145,6 +145,44 @@ class MenuTest(WindowManagerTestCase):
         self.assertEqual(help_, 0, heights)
         self.assertEqual(file, view, heights)
         self.assertTrue(0 < file < window < velmar < edit, heights)
+
+    def test_alt_and_a_title_letter_opens_its_menu(self):
+        self.open_shell(env=self.accessibility_bus())
+        self.focus_field()
+
+        def menus():
+            """{title: [(item, showing)]} of the menu bar, read through AT-SPI."""
+            tree = self.accessible_tree(self.shell) or []
+            bar = next((depth for depth, role, _, _ in tree if role == "menu bar"), None)
+            found, current, inside = {}, None, False
+            for depth, role, name, showing in tree if bar is not None else []:
+                if depth <= bar:
+                    inside = role == "menu bar"
+                elif inside and depth == bar + 1:
+                    current = name
+                    found[current] = []
+                elif inside and depth == bar + 2:
+                    found[current].append(("---" if role == "separator" else name, showing))
+            return found
+
+        bar = wait_until(menus, 15, 0.2, "the menu bar in the accessibility tree")
+        self.assertEqual(list(bar), ["velmar", "File", "Edit", "View", "Window", "Help"])
+        # macOS-only items are not there at all, not even insensitive.
+        self.assertEqual([name for name, _ in bar["velmar"]],
+                         ["About velmar", "---", "Hide velmar", "---", "Quit velmar"])
+        for key, title in [("f", "File"), ("e", "Edit"), ("v", "View"), ("w", "Window"),
+                           ("l", "velmar")]:
+            with self.subTest(title):
+                self.x("xdotool", "key", f"alt+{key}")
+                wait_until(lambda: all(shown for _, shown in menus()[title]), 10, 0.2,
+                           f"the {title} menu to open")
+                others = [t for t, items in menus().items()
+                          if t != title and any(shown for _, shown in items)]
+                self.assertEqual(others, [])
+                self.x("xdotool", "key", "Escape")
+                wait_until(lambda: not any(shown for _, shown in menus()[title]), 10, 0.2,
+                           f"the {title} menu to close")
+        self.assertIsNone(self.shell.process.poll())
 
     def test_keys_reach_the_page_before_the_menu(self):
         self.open_shell(prevent_once=("a", "q"))

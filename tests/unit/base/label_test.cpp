@@ -71,6 +71,27 @@ TEST(TrimWhiteSpace, AsciiAgreesWithUnicodeWhiteSpace) {
   EXPECT_EQ(utf8::trim_white_space("\u3000Quit velmar\u00A0\u0085"), "Quit velmar");
 }
 
+TEST(Utf8Prefix, CutsAtCodePoints) {
+  const struct {
+    std::string_view text;
+    std::size_t count;
+    std::string_view expected;
+  } rows[] = {
+      {"https://a/", 5, "https"},
+      {"abc", 3, "abc"},
+      {"abc", 10, "abc"},
+      {"abc", 0, ""},
+      {"\xED\x95\x9C\xEA\xB8\x80x", 1, "\xED\x95\x9C"},  // 한 whole, never half of it
+      {"\xED\x95\x9C\xEA\xB8\x80x", 2, "\xED\x95\x9C\xEA\xB8\x80"},
+      {"\xFF\xFEx", 2, "\xFF\xFE"},  // each invalid byte counts as one
+      {"", 4, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(utf8::prefix(row.text, row.count), row.expected);
+  }
+}
+
 TEST(IsValidLabel, EveryCodePointMustPass) {
   const std::pair<std::string, bool> rows[] = {
       {"main", true},

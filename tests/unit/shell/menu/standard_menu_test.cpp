@@ -1,10 +1,12 @@
-// The standard menu model: structure, labels, keys, identifiers, About metadata.
+// The standard menu model: structure on each platform, labels, keys,
+// identifiers, About metadata.
 #include "shell/menu/standard_menu.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -19,9 +21,10 @@ using platform::StandardAction;
 
 constexpr std::string_view kSeparator = "---";
 
-Menu program_menu(std::string_view app_name = "velmar") {
+// The menu as the specification's platform builds it; Linux leaves items out.
+Menu program_menu(std::string_view app_name = "velmar", std::string_view os_name = "macos") {
   ShellConfig config = make_shell_config("https://app.velmar.kr/");
-  return build_standard_menu(make_package_identity(config), config, app_name);
+  return build_standard_menu(make_package_identity(config), config, app_name, os_name);
 }
 
 // Labels as the user reads them; separators as "---".
@@ -35,29 +38,64 @@ std::vector<std::string> shown_items(const platform::Submenu& submenu) {
 
 TEST(StandardMenu, SubmenusAndItemsInOrder) {
   struct Expected {
-    std::string title;
+    std::string title;  // stored: `&` marks the mnemonic
     std::optional<std::string> identifier;
     std::vector<std::string> items;
   };
-  const std::vector<Expected> expected = {
-      {"velmar",
-       std::nullopt,
-       {"About velmar", "---", "Services", "---", "Hide velmar", "Hide Others", "---",
-        "Quit velmar"}},
-      {"File", std::nullopt, {"Close Window"}},
-      {"Edit", std::nullopt, {"Undo", "Redo", "---", "Cut", "Copy", "Paste", "Select All"}},
-      {"View", std::nullopt, {"Toggle Full Screen"}},
-      {"Window", "__deskhost_window_menu__", {"Minimize", "Zoom", "---", "Close Window"}},
-      {"Help", "__deskhost_help_menu__", {}},
+  const std::string window_id = "__deskhost_window_menu__", help_id = "__deskhost_help_menu__";
+  const std::vector<std::string> edit = {"Undo", "Redo",  "---",       "Cut",
+                                         "Copy", "Paste", "Select All"};
+  const std::vector<std::string> window = {"Minimize", "Zoom", "---", "Close Window"};
+  const std::pair<std::string, std::vector<Expected>> platforms[] = {
+      {"macos",
+       {{"velmar",
+         std::nullopt,
+         {"About velmar", "---", "Services", "---", "Hide velmar", "Hide Others", "---",
+          "Quit velmar"}},
+        {"File", std::nullopt, {"Close Window"}},
+        {"Edit", std::nullopt, edit},
+        {"View", std::nullopt, {"Toggle Full Screen"}},
+        {"Window", window_id, window},
+        {"Help", help_id, {}}}},
+      // No services menu and no hiding of other programs; every title has a
+      // mnemonic, the application's on the first letter no other title uses.
+      {"linux",
+       {{"ve&lmar", std::nullopt, {"About velmar", "---", "Hide velmar", "---", "Quit velmar"}},
+        {"&File", std::nullopt, {"Close Window"}},
+        {"&Edit", std::nullopt, edit},
+        {"&View", std::nullopt, {"Toggle Full Screen"}},
+        {"&Window", window_id, window},
+        {"&Help", help_id, {}}}},
   };
-  Menu menu = program_menu();
-  ASSERT_EQ(menu.submenus.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(expected[i].title);
-    EXPECT_EQ(menu.submenus[i].title, expected[i].title);
-    EXPECT_EQ(menu.submenus[i].identifier, expected[i].identifier);
-    EXPECT_TRUE(menu.submenus[i].enabled);
-    EXPECT_EQ(shown_items(menu.submenus[i]), expected[i].items);
+  for (const auto& [os_name, expected] : platforms) {
+    Menu menu = program_menu("velmar", os_name);
+    ASSERT_EQ(menu.submenus.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(os_name + " " + expected[i].title);
+      EXPECT_EQ(menu.submenus[i].title, expected[i].title);
+      EXPECT_EQ(menu.submenus[i].identifier, expected[i].identifier);
+      EXPECT_TRUE(menu.submenus[i].enabled);
+      EXPECT_EQ(shown_items(menu.submenus[i]), expected[i].items);
+    }
+  }
+}
+
+TEST(TitleWithMnemonic, FirstLetterNoOtherTitleUses) {
+  const struct {
+    std::string_view title, taken, expected;
+  } rows[] = {
+      {"velmar", "fevwh", "ve&lmar"},
+      {"Notes", "fevwh", "&Notes"},
+      {"Vault", "fevwh", "V&ault"},      // taken letters match in either case
+      {"We Help", "fevwh", "We He&lp"},  // blanks are never marked
+      {"R&D", "fevwh", "&R&&D"},         // a literal ampersand stays literal
+      {"ééx", "fevwh", "éé&x"},          // only ASCII letters and digits
+      {"few", "fevwh", "few"},           // nothing left: no mnemonic
+      {"", "fevwh", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    EXPECT_EQ(title_with_mnemonic(row.title, row.taken), row.expected);
   }
 }
 
@@ -124,6 +162,22 @@ TEST(StandardMenu, KeyEquivalents) {
     EXPECT_EQ(actual[i].first, expected[i].first);
     EXPECT_EQ(actual[i].second, expected[i].second);
   }
+}
+
+TEST(StandardMenu, LinuxKeepsTheKeyEquivalents) {
+  std::map<StandardAction, std::optional<KeyEquivalent>> macos;
+  for (const auto& submenu : program_menu().submenus)
+    for (const MenuItem& item : submenu.items)
+      if (item.kind == MenuItem::Kind::Standard) macos[item.action] = item.key;
+  std::size_t items = 0;
+  for (const auto& submenu : program_menu("velmar", "linux").submenus)
+    for (const MenuItem& item : submenu.items) {
+      if (item.kind != MenuItem::Kind::Standard) continue;
+      SCOPED_TRACE(item.label);
+      EXPECT_EQ(item.key, macos.at(item.action));
+      ++items;
+    }
+  EXPECT_EQ(items, 14u);  // all but Services and Hide Others
 }
 
 TEST(StandardMenu, ItemsCarryTheirActions) {
@@ -195,7 +249,7 @@ TEST(StandardMenu, AboutMetadataFromPackaging) {
   PackageIdentity package = make_package_identity(config);
   package.name = "other";
   package.version = *SemVer::parse("2.0.0-beta.1+build.5");
-  Menu menu = build_standard_menu(package, config, "velmar");
+  Menu menu = build_standard_menu(package, config, "velmar", "macos");
   EXPECT_EQ(menu.about.name, "other");
   EXPECT_EQ(menu.about.version, "2.0.0-beta.1+build.5");
   EXPECT_EQ(menu.about.copyright, "© 2025 Example");

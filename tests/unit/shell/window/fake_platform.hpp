@@ -118,6 +118,7 @@ class FakeWindow final : public platform::Window, public platform::WebView {
 class FakeApp final : public platform::App {
  public:
   std::string os_name() const override { return "linux"; }
+  std::string user_agent_platform() const override { return agent_platform; }
   std::optional<std::filesystem::path> downloads_dir() const override { return downloads; }
   std::optional<std::filesystem::path> user_folder(platform::UserFolder folder) const override {
     auto found = folders.find(folder);
@@ -179,6 +180,7 @@ class FakeApp final : public platform::App {
 
   std::optional<std::filesystem::path> downloads;
   std::map<platform::UserFolder, std::filesystem::path> folders;
+  std::string agent_platform = "X11; Linux aarch64";
   bool dark = false;
   bool fail_windows = false;
   std::optional<platform::Menu> installed_menu;

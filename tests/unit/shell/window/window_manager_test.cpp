@@ -45,6 +45,10 @@ TEST_F(WindowManagerTest, MainWindowIsCreatedFromItsDefinition) {
   EXPECT_EQ(setup.icon->width, 512u);
   EXPECT_FALSE(setup.scripts.empty());
   EXPECT_EQ(setup.data_store.kind, platform::DataStore::Kind::Persistent);
+  // The compiled-in user agent, naming the platform the shell runs on.
+  EXPECT_EQ(setup.spec.userAgent,
+            "Mozilla/5.0 (X11; Linux aarch64) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+            "Version/26.0 Safari/605.1.15");
 }
 
 TEST_F(WindowManagerTest, RefusalsLeaveNoWindowBehind) {
