@@ -87,9 +87,26 @@ enum class LoadEvent { Committed, Finished };
 
 // Why the main frame's load failed.
 enum class LoadFailure {
-  Cancelled,  // replaced by another navigation, or stopped
-  Network,    // no connection, name not resolved, connection refused or lost…
-  Other,      // refused by policy, turned into a download, unknown scheme…
+  Cancelled,    // replaced by another navigation, or stopped
+  Network,      // no connection, name not resolved, connection refused or lost…
+  Certificate,  // the server's TLS certificate was not accepted
+  Other,        // refused by policy, turned into a download, unknown scheme…
+};
+
+// What the TLS library found wrong with a server's certificate.
+struct CertificateProblems {
+  bool unknown_issuer = false;  // not signed by an authority the system trusts
+  bool bad_identity = false;    // not issued for the host that was asked for
+  bool not_yet_valid = false;
+  bool expired = false;
+  bool revoked = false;
+  bool insecure = false;  // signed with an algorithm considered insecure
+  bool other = false;     // any other error
+};
+
+struct LoadError {
+  LoadFailure kind = LoadFailure::Other;
+  CertificateProblems certificate;  // for LoadFailure::Certificate
 };
 
 struct FileDrag {
@@ -187,7 +204,7 @@ class WindowEvents {
   virtual void on_load(LoadEvent event, const std::string& url) = 0;
   // The main frame's load of `url` failed: return true when the shell has
   // shown a page of its own instead (WebKit's error text is then not shown).
-  virtual bool on_load_failed(const std::string& url, LoadFailure failure) = 0;
+  virtual bool on_load_failed(const std::string& url, const LoadError& error) = 0;
   // The system reports that the network is reachable again.
   virtual void on_network_available() = 0;
   virtual void on_web_process_terminated() = 0;
@@ -277,7 +294,9 @@ class WebView {
   virtual void go_forward() = 0;
   // Shows the shell's own `html` in place of the page at `url`, which keeps its
   // place in the history. The document belongs to no site (about:blank), so
-  // it gets no site's trust; its own loading reports no LoadEvent.
+  // it gets no site's trust; it gets none of the window's user scripts and no
+  // message channel, which come back for the next navigation away from it
+  // (a load, a link, going back). Its own loading reports no LoadEvent.
   virtual void show_builtin_page(const std::string& html, const std::string& url) = 0;
 };
 

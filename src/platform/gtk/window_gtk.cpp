@@ -41,20 +41,16 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
 
   content_manager_.reset(webkit_user_content_manager_new());
   for (const auto& script : setup_.scripts) {
-    WebKitUserScript* user_script =
+    page_scripts_.emplace_back(
         webkit_user_script_new(script.source.c_str(),
                                script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
                                                       : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_manager_.get(), user_script);
-    webkit_user_script_unref(user_script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   }
-  WebKitUserScript* permission_script = notification_permission_script();
-  webkit_user_content_manager_add_script(content_manager_.get(), permission_script);
-  webkit_user_script_unref(permission_script);
+  page_scripts_.emplace_back(notification_permission_script());
   signals_.push_back(
       connect(content_manager_.get(), "script-message-received::ipc", on_script_message, this));
-  webkit_user_content_manager_register_script_message_handler(content_manager_.get(), "ipc");
+  give_page_content();
   signals_.push_back(
       connect(content_manager_.get(),
               (std::string("script-message-received::") + kFrameInputHandler).c_str(),
@@ -218,6 +214,7 @@ void WindowGtk::connect_signals() {
   signals_.push_back(connect(view_, "create", on_create, this));
   signals_.push_back(connect(view_, "load-changed", on_load_changed, this));
   signals_.push_back(connect(view_, "load-failed", on_load_failed, this));
+  signals_.push_back(connect(view_, "load-failed-with-tls-errors", on_tls_errors, this));
   signals_.push_back(connect(view_, "web-process-terminated", on_web_process_terminated, this));
   signals_.push_back(connect(view_, "context-menu", on_context_menu, this));
   // The web view itself asks to go away (an automation session ending): the
@@ -290,8 +287,34 @@ void WindowGtk::perform(platform::StandardAction action) {
 
 // ---- platform::WebView ----
 
+void WindowGtk::give_page_content() {
+  for (const auto& script : page_scripts_) {
+    webkit_user_content_manager_add_script(content_manager_.get(), script.get());
+  }
+  webkit_user_content_manager_register_script_message_handler(content_manager_.get(), "ipc");
+  page_content_withheld_ = false;
+}
+
+void WindowGtk::withhold_page_content() {
+  if (page_content_withheld_) return;
+  for (const auto& script : page_scripts_) {
+    webkit_user_content_manager_remove_script(content_manager_.get(), script.get());
+  }
+  webkit_user_content_manager_unregister_script_message_handler(content_manager_.get(), "ipc");
+  page_content_withheld_ = true;
+}
+
+void WindowGtk::leave_builtin_page() {
+  // The content manager's changes reach the web process before the load does,
+  // so the next document is made with the scripts again.
+  if (page_content_withheld_) give_page_content();
+  builtin_load_ = BuiltinLoad::None;
+}
+
 void WindowGtk::load(const std::string& url) {
-  if (view_) webkit_web_view_load_uri(view_, url.c_str());
+  if (!view_) return;
+  leave_builtin_page();
+  webkit_web_view_load_uri(view_, url.c_str());
 }
 
 void WindowGtk::reload() {
@@ -334,6 +357,9 @@ void WindowGtk::evaluate(const std::string& script,
 void WindowGtk::show_builtin_page(const std::string& html, const std::string& url) {
   if (!view_) return;
   builtin_load_ = BuiltinLoad::Pending;
+  // Neither the page scripts nor the message channel: the shell's page is
+  // not the application and must not be able to speak as it.
+  withhold_page_content();
   // No base address: the document is about:blank, so it is no site's (a base
   // of `url` would give it that site's origin). `url` keeps its history entry.
   webkit_web_view_load_alternate_html(view_, html.c_str(), url.c_str(), nullptr);
@@ -390,6 +416,12 @@ gboolean WindowGtk::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
                     {url, webkit_navigation_action_is_user_gesture(action) ? self->user_action_ : 0,
                      webkit_navigation_action_is_redirect(action) != FALSE})
               : self->events_.on_new_window(url);
+      // Leaving the shell's page (a link, going back): decided before the
+      // navigation goes on. The shell's page's own load is decided while pending.
+      if (allowed && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+          self->builtin_load_ != BuiltinLoad::Pending) {
+        self->leave_builtin_page();
+      }
       if (allowed) return FALSE;
       webkit_policy_decision_ignore(decision);
       return TRUE;
@@ -455,8 +487,32 @@ gboolean WindowGtk::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, 
                              WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST)) {
     failure = platform::LoadFailure::Other;
   }
-  // Everything else (GIO, resolver, TLS, transport errors) is the network's.
-  return self->events_.on_load_failed(uri ? uri : "", failure) ? TRUE : FALSE;
+  // A handshake that failed for reasons other than the certificate's.
+  platform::CertificateProblems problems;
+  if (error->domain == G_TLS_ERROR) {
+    failure = platform::LoadFailure::Certificate;
+    problems.other = true;
+  }
+  // Everything else (GIO, resolver, transport errors) is the network's.
+  return self->events_.on_load_failed(uri ? uri : "", {failure, problems}) ? TRUE : FALSE;
+}
+
+gboolean WindowGtk::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*,
+                                  GTlsCertificateFlags flags, gpointer data) {
+  // Unhandled, WebKit goes on to report a plain load failure.
+  platform::CertificateProblems problems;
+  problems.unknown_issuer = flags & G_TLS_CERTIFICATE_UNKNOWN_CA;
+  problems.bad_identity = flags & G_TLS_CERTIFICATE_BAD_IDENTITY;
+  problems.not_yet_valid = flags & G_TLS_CERTIFICATE_NOT_ACTIVATED;
+  problems.expired = flags & G_TLS_CERTIFICATE_EXPIRED;
+  problems.revoked = flags & G_TLS_CERTIFICATE_REVOKED;
+  problems.insecure = flags & G_TLS_CERTIFICATE_INSECURE;
+  problems.other = flags & G_TLS_CERTIFICATE_GENERIC_ERROR;
+  auto* self = static_cast<WindowGtk*>(data);
+  return self->events_.on_load_failed(uri ? uri : "",
+                                      {platform::LoadFailure::Certificate, problems})
+             ? TRUE
+             : FALSE;
 }
 
 void WindowGtk::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,

@@ -50,6 +50,11 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   Result<void> build(WebKitWebContext* context);
   void apply_window_settings();
   void connect_signals();
+  // The page scripts and the `ipc` message channel: given to every page,
+  // withheld from the shell's own.
+  void give_page_content();
+  void withhold_page_content();
+  void leave_builtin_page();
 
   // platform::WebView
   void load(const std::string& url) override;
@@ -71,6 +76,8 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                  gpointer self);
+  static gboolean on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags,
+                                gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
   static gboolean on_button(GtkWidget*, GdkEventButton*, gpointer self);
@@ -86,6 +93,11 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   WebKitWebView* view_ = nullptr;
   GtkAccelGroup* accel_group_ = nullptr;
   GObjectPtr<WebKitUserContentManager> content_manager_;
+  struct UserScriptUnref {
+    void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+  };
+  std::vector<std::unique_ptr<WebKitUserScript, UserScriptUnref>> page_scripts_;
+  bool page_content_withheld_ = true;  // until build() gives it
   std::vector<SignalConnection> signals_;
   // The shell's own page is loading: its load events are not the site's.
   enum class BuiltinLoad { None, Pending, Committed };

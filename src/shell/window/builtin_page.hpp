@@ -1,21 +1,42 @@
 // The shell's own pages, shown in the web view in place of a page that could
-// not be shown: the offline page and the page after repeated crashes.
+// not be shown: the offline page, the page after repeated crashes and the
+// page for a refused certificate. They hold no script: their buttons are
+// plain links, which give the page nothing another page could not do.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/platform.hpp"
 
 namespace velmar {
 
 enum class BuiltinPage {
-  Offline,  // the main page failed to load for network reasons; button: Retry
-  Crashed,  // the page's content process keeps ending; button: Reload
+  Offline,      // the main page failed to load for network reasons; button: Retry
+  Crashed,      // the page's content process keeps ending; button: Reload
+  Certificate,  // the server's certificate was refused; button: Retry
 };
 
-// The page in Korean, followed by English unless `korean_locale`. Its button
-// goes to `url` (the page that could not be shown) when that is an http(s)
-// address; the address is escaped, never pasted.
-std::string builtin_page_html(BuiltinPage page, std::string_view url, bool korean_locale);
+struct BuiltinPageContent {
+  BuiltinPage page = BuiltinPage::Offline;
+  std::string url{};  // the page that could not be shown; Retry and Reload load it
+  // The hosted application's address: when set, a "Back" button loads it and
+  // the text names the host that could not be reached.
+  std::string back_url{};
+  platform::CertificateProblems certificate{};  // for BuiltinPage::Certificate
+};
+
+// The page in Korean, followed by English unless `korean_locale`. Addresses
+// are escaped, never pasted, and only web addresses become links.
+std::string builtin_page_html(const BuiltinPageContent& content, bool korean_locale);
+
+// Each problem of a refused certificate in words, in the order the page lists
+// them; an empty set reads as an unspecified error.
+std::vector<std::string> certificate_problem_words(const platform::CertificateProblems& problems,
+                                                   bool korean);
+// The same as short names for the log: "unknown-issuer, expired".
+std::string certificate_problem_names(const platform::CertificateProblems& problems);
 
 // True when the user's message locale (LC_ALL, LC_MESSAGES or LANG, the first
 // one set) is Korean.

@@ -3,7 +3,22 @@
 
 #include <algorithm>
 
+#include "base/url.hpp"
+
 namespace velmar {
+
+std::optional<FailurePlan> plan_for_failure(const std::string& url, platform::LoadFailure failure,
+                                            const std::optional<std::string>& hosted_origin) {
+  using Page = FailurePlan::Page;
+  if (failure != platform::LoadFailure::Network && failure != platform::LoadFailure::Certificate) {
+    return std::nullopt;
+  }
+  const auto parsed = Url::parse(url);
+  const bool hosted = hosted_origin && parsed && parsed->origin() == *hosted_origin;
+  if (failure == platform::LoadFailure::Certificate)
+    return FailurePlan{Page::Certificate, false, !hosted};
+  return FailurePlan{Page::Offline, hosted, !hosted};
+}
 
 Milliseconds offline_retry_delay(unsigned attempt) {
   const unsigned doublings = std::min(attempt > 0 ? attempt - 1 : 0, 6u);

@@ -1,13 +1,35 @@
-// When a window tries again after its page could not be shown: retries after
-// a network failure, and reloads after content-process crashes that back off
-// when the crashes repeat.
+// When a window tries again after its page could not be shown: which failed
+// loads it retries at all, retries after a network failure, and reloads after
+// content-process crashes that back off when the crashes repeat.
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <string>
+
+#include "platform/platform.hpp"
 
 namespace velmar {
 
 using Milliseconds = std::chrono::milliseconds;
+
+// What a window does when its main page fails to load.
+struct FailurePlan {
+  enum class Page { Offline, Certificate };
+  Page page = Page::Offline;
+  // Retry on a schedule and when the network comes back. Only the hosted
+  // application is retried unasked: another site never learns that the
+  // window keeps knocking, and a refused certificate does not get better.
+  bool retry_by_itself = false;
+  // The page offers "Back" to the hosted application.
+  bool offer_back = false;
+};
+
+// The plan for a failed load of `url`; nothing when the shell leaves the
+// failure to the web view. `hosted_origin` is the hosted application's origin
+// ("https://host[:port]"), or nothing when it is no web address.
+std::optional<FailurePlan> plan_for_failure(const std::string& url, platform::LoadFailure failure,
+                                            const std::optional<std::string>& hosted_origin);
 
 // The wait before retry number `attempt` (1, 2, …) of a page that failed for
 // network reasons: 1 s, 2 s, 4 s, … at most a minute.

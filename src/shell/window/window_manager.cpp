@@ -150,18 +150,35 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
     scripts_.on_commit();
   }
 
-  bool on_load_failed(const std::string& url, platform::LoadFailure failure) override {
-    if (failure != platform::LoadFailure::Network || !native_) return false;
+  bool on_load_failed(const std::string& url, const platform::LoadError& error) override {
+    const auto plan = plan_for_failure(url, error.kind, app_origin(owner_.context_.config));
+    if (!plan || !native_) return false;
     failed_url_ = url;
-    const auto delay = offline_retry_delay(++offline_attempts_);
-    log::info("Cannot load " + url + "; trying again in " + std::to_string(delay.count()) + " ms");
-    show_builtin(BuiltinPage::Offline, url);
-    later(delay, [](ManagedWindow& window) { window.retry_offline(); });
+    BuiltinPageContent page{
+        .page = BuiltinPage::Offline, .url = url, .certificate = error.certificate};
+    if (plan->offer_back) page.back_url = base_address(owner_.context_.config);
+    if (plan->page == FailurePlan::Page::Certificate) {
+      page.page = BuiltinPage::Certificate;
+      const auto parsed = Url::parse(url);
+      log::warning("Refused the certificate of " + (parsed && parsed->host ? *parsed->host : url) +
+                   " (" + certificate_problem_names(error.certificate) + "); not loading " + url);
+    } else if (!plan->retry_by_itself) {
+      log::info("Cannot load " + url + "; it is retried when the user asks");
+    }
+    ++generation_;  // whatever was planned for an earlier failure is over
+    retry_by_itself_ = plan->retry_by_itself;
+    show_builtin(page);
+    if (retry_by_itself_) {
+      const auto delay = offline_retry_delay(++offline_attempts_);
+      log::info("Cannot load " + url + "; trying again in " + std::to_string(delay.count()) +
+                " ms");
+      later(delay, [](ManagedWindow& window) { window.retry_offline(); });
+    }
     return true;
   }
 
   void on_network_available() override {
-    if (showing_builtin_ && offline_attempts_ > 0) retry_offline();
+    if (showing_builtin_ && retry_by_itself_) retry_offline();
   }
 
   void on_web_process_terminated() override {
@@ -169,8 +186,22 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
       log::warning("Content process of window `" + label_ + "` ended; no web view to reload");
       return;
     }
-    // The shell's own page lost its process: the reload it waits for still comes.
-    if (showing_builtin_) return;
+    // The shell's own page lost its process: a planned retry or reload still
+    // comes; a page that waits for the user is shown again, once.
+    if (showing_builtin_) {
+      if (!builtin_reshown_) {
+        builtin_reshown_ = true;
+        std::weak_ptr<ManagedWindow> weak = weak_from_this();
+        owner_.app_.post([weak] {
+          auto window = weak.lock();
+          if (window && window->native_ && window->showing_builtin_) {
+            window->native_->web_view().show_builtin_page(window->builtin_html_,
+                                                          window->builtin_url_);
+          }
+        });
+      }
+      return;
+    }
     // The view's own address may already have fallen back to an earlier entry
     // once its process is gone; the last committed page is what was shown.
     const std::string url =
@@ -178,7 +209,7 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
     const auto decision = crashes_.on_crash(CrashBackoff::Clock::now());
     log::warning("Content process of window `" + label_ + "` ended; reloading " + url + " in " +
                  std::to_string(decision.delay.count()) + " ms");
-    if (decision.show_page) show_builtin(BuiltinPage::Crashed, url);
+    if (decision.show_page) show_builtin({.page = BuiltinPage::Crashed, .url = url});
     // The address is loaded rather than the view reloaded: a crash before the
     // page's first commit leaves the view nothing to reload. Even at once it
     // waits for the loop's next turn, out of the termination report.
@@ -228,6 +259,13 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
 
   void on_scheme_request(const std::string& scheme, platform::HttpRequest request,
                          platform::Responder respond) override {
+    if (showing_builtin_) {
+      // The shell's own page asks nothing of the shell; whatever asks while it
+      // stands in is refused unread, with no header that would let a page read the reply.
+      log::info("refused a " + scheme + " request while a built-in page is shown");
+      respond(platform::HttpResponse{403, {}, {}});
+      return;
+    }
     if (scheme == kInvokeScheme) {
       // A page decides how large a body is: reading it as JSON happens off the
       // main thread, which stays free for the window and other invokes.
@@ -249,6 +287,10 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   }
 
   void on_script_message(const std::string& frame_url, std::optional<std::string> text) override {
+    if (showing_builtin_) {
+      log::info("dropped a message posted while a built-in page is shown");
+      return;
+    }
     // Off the main thread for the same reason as scheme requests, and in the
     // order the page posted.
     messages_.spawn([bridge = &owner_.bridge_, view = std::weak_ptr(handle_), frame_url,
@@ -301,10 +343,12 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   std::shared_ptr<WebViewHandle> handle_;
 
   // Recovery of a page that could not be shown.
-  void show_builtin(BuiltinPage page, const std::string& url) {
+  void show_builtin(const BuiltinPageContent& page) {
     showing_builtin_ = true;
-    native_->web_view().show_builtin_page(
-        builtin_page_html(page, url, korean_locale_from_environment()), url);
+    builtin_reshown_ = false;
+    builtin_html_ = builtin_page_html(page, korean_locale_from_environment());
+    builtin_url_ = page.url;
+    native_->web_view().show_builtin_page(builtin_html_, builtin_url_);
   }
   void retry_offline() {
     ++generation_;  // a retry by hand replaces the scheduled one
@@ -320,7 +364,10 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   }
 
   bool showing_builtin_ = false;
-  std::string committed_url_;  // the last page of the site that committed
+  std::string builtin_html_, builtin_url_;  // the page shown last and the address it stands for
+  bool builtin_reshown_ = false;
+  bool retry_by_itself_ = false;  // the failed page is retried on a schedule
+  std::string committed_url_;     // the last page of the site that committed
   std::string failed_url_;
   unsigned offline_attempts_ = 0;
   CrashBackoff crashes_;

@@ -109,7 +109,7 @@ class HostWindow final : public platform::WindowEvents {
     return {};
   }
   void on_load(platform::LoadEvent, const std::string&) override {}
-  bool on_load_failed(const std::string&, platform::LoadFailure) override { return false; }
+  bool on_load_failed(const std::string&, const platform::LoadError&) override { return false; }
   void on_network_available() override {}
   void on_web_process_terminated() override {}
   void on_file_drag(const platform::FileDrag&) override {}

@@ -44,40 +44,183 @@ TEST(CrashBackoff, RepeatedCrashesWaitLongerAndShowThePageUntilTheyStop) {
   EXPECT_EQ(backoff.on_crash(now + seconds(2)).delay.count(), 500);
 }
 
-TEST(BuiltinPage, AddressIsEscapedAndOnlyAWebAddressIsALink) {
+TEST(FailurePlan, OnlyTheHostedOriginIsRetriedUnasked) {
+  using Page = FailurePlan::Page;
+  using platform::LoadFailure;
+  const std::optional<std::string> hosted = "https://app.velmar.kr";
+  const struct {
+    const char* url;
+    LoadFailure failure;
+    std::optional<std::string> hosted;
+    bool planned;
+    Page page;
+    bool retry_by_itself, offer_back;
+  } cases[] = {
+      {"https://app.velmar.kr/deep/page?q=1", LoadFailure::Network, hosted, true, Page::Offline,
+       true, false},
+      {"https://APP.velmar.kr:443/", LoadFailure::Network, hosted, true, Page::Offline, true,
+       false},
+      {"http://app.velmar.kr/", LoadFailure::Network, hosted, true, Page::Offline, false, true},
+      {"https://app.velmar.kr:8443/", LoadFailure::Network, hosted, true, Page::Offline, false,
+       true},
+      {"https://cdn.app.velmar.kr/", LoadFailure::Network, hosted, true, Page::Offline, false,
+       true},
+      {"https://example.com/", LoadFailure::Network, hosted, true, Page::Offline, false, true},
+      {"not a url", LoadFailure::Network, hosted, true, Page::Offline, false, true},
+      {"data:text/html,x", LoadFailure::Network, std::nullopt, true, Page::Offline, false, true},
+      // A refused certificate waits for the user, the hosted application's too.
+      {"https://app.velmar.kr/", LoadFailure::Certificate, hosted, true, Page::Certificate, false,
+       false},
+      {"https://example.com/", LoadFailure::Certificate, hosted, true, Page::Certificate, false,
+       true},
+      {"https://app.velmar.kr/", LoadFailure::Cancelled, hosted, false, {}, false, false},
+      {"https://app.velmar.kr/", LoadFailure::Other, hosted, false, {}, false, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.url);
+    const auto plan = plan_for_failure(row.url, row.failure, row.hosted);
+    ASSERT_EQ(plan.has_value(), row.planned);
+    if (!plan) continue;
+    EXPECT_EQ(plan->page, row.page);
+    EXPECT_EQ(plan->retry_by_itself, row.retry_by_itself);
+    EXPECT_EQ(plan->offer_back, row.offer_back);
+  }
+}
+
+TEST(BuiltinPage, AddressesAreEscapedAndOnlyWebAddressesAreLinks) {
   const std::string hostile = "http://127.0.0.1:1/a\"><script>alert(1)</script>/'x'&y";
-  const std::string html = builtin_page_html(BuiltinPage::Offline, hostile, true);
+  const std::string html = builtin_page_html({.page = BuiltinPage::Offline, .url = hostile}, true);
   EXPECT_EQ(html.find("<script>"), std::string::npos);
-  EXPECT_EQ(html.find("\"><"), std::string::npos);
+  EXPECT_EQ(html.find("\"><script"), std::string::npos);
   EXPECT_NE(html.find("href=\"http://127.0.0.1:1/a%22%3E%3Cscript%3Ealert(1)%3C/"),
             std::string::npos)
       << html;
   EXPECT_NE(html.find("&#39;x&#39;&amp;y\""), std::string::npos);
 
-  for (const char* other : {"javascript:alert(1)", "data:text/html,x", "not a url"}) {
+  // No script of any kind: no retry link for what is not a web address.
+  for (const char* other : {"javascript:alert(1)", "data:text/html,<b>x</b>", "not a url"}) {
     SCOPED_TRACE(other);
-    const std::string page = builtin_page_html(BuiltinPage::Crashed, other, true);
-    EXPECT_NE(page.find("href=\"javascript:location.reload()\""), std::string::npos);
-    EXPECT_EQ(page.find("alert"), std::string::npos);
+    const std::string page = builtin_page_html(
+        {.page = BuiltinPage::Offline, .url = other, .back_url = "https://app.velmar.kr/"}, false);
+    EXPECT_EQ(page.find("id=\"retry\""), std::string::npos);
+    EXPECT_NE(page.find("id=\"back\" href=\"https://app.velmar.kr/\""), std::string::npos);
+    // Named as text, escaped; never a link.
+    EXPECT_EQ(page.find("href=\"javascript"), std::string::npos);
+    EXPECT_EQ(page.find("href=\"data"), std::string::npos);
+    EXPECT_EQ(page.find("<b>x"), std::string::npos);
   }
+  // An address that reads like a placeholder stays text: nothing is filled in twice.
+  const std::string braces = builtin_page_html(
+      {.page = BuiltinPage::Offline, .url = "x {{buttons}}", .back_url = "https://a.kr/"}, false);
+  EXPECT_NE(braces.find("<b>x {{buttons}}</b>"), std::string::npos);
+  EXPECT_NE(braces.find("id=\"back\""), std::string::npos);
+  EXPECT_EQ(braces.find("id=\"back\""), braces.rfind("id=\"back\""));
+}
+
+TEST(BuiltinPage, ButtonsFollowThePlan) {
+  const std::string app = "https://app.velmar.kr/";
+  const std::string other = "https://example.com:8443/x";
+  const struct {
+    const char* name;
+    BuiltinPageContent content;
+    bool retry, back;
+    const char* host;  // named in the text, or nothing
+  } cases[] = {
+      {"hosted offline", {.page = BuiltinPage::Offline, .url = app}, true, false, nullptr},
+      {"foreign offline",
+       {.page = BuiltinPage::Offline, .url = other, .back_url = app},
+       true,
+       true,
+       "example.com:8443"},
+      {"hosted certificate",
+       {.page = BuiltinPage::Certificate, .url = app},
+       true,
+       false,
+       "app.velmar.kr"},
+      {"foreign certificate",
+       {.page = BuiltinPage::Certificate, .url = other, .back_url = app},
+       true,
+       true,
+       "example.com:8443"},
+      {"crashed", {.page = BuiltinPage::Crashed, .url = app}, true, false, nullptr},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::string html = builtin_page_html(row.content, false);
+    EXPECT_EQ(html.find("id=\"retry\" href=\"" + row.content.url + "\"") != std::string::npos,
+              row.retry);
+    EXPECT_EQ(html.find("id=\"back\" href=\"" + app + "\"") != std::string::npos, row.back);
+    if (row.host) {
+      EXPECT_NE(html.find(std::string("<b>") + row.host + "</b>"), std::string::npos);
+    }
+    EXPECT_NE(html.find("Content-Security-Policy\" content=\"default-src 'none'"),
+              std::string::npos);
+  }
+  const std::string foreign =
+      builtin_page_html({.page = BuiltinPage::Offline, .url = other, .back_url = app}, false);
+  EXPECT_NE(foreign.find("돌아가기 · Back"), std::string::npos);
+  EXPECT_EQ(foreign.find("tries again once it is back"), std::string::npos);
+}
+
+TEST(BuiltinPage, CertificateProblemsInWords) {
+  using P = platform::CertificateProblems;
+  const struct {
+    P problems;
+    std::vector<std::string> english;
+    const char* names;
+  } cases[] = {
+      {P{.unknown_issuer = true}, {"It was issued by an unknown authority."}, "unknown-issuer"},
+      {P{.bad_identity = true}, {"It does not belong to this host."}, "bad-identity"},
+      {P{.not_yet_valid = true}, {"It is not valid yet."}, "not-yet-valid"},
+      {P{.expired = true}, {"It has expired."}, "expired"},
+      {P{.revoked = true}, {"It has been revoked."}, "revoked"},
+      {P{.insecure = true}, {"It uses an insecure algorithm."}, "insecure-algorithm"},
+      {P{.other = true}, {"An error occurred while checking it."}, "error"},
+      {P{}, {"An error occurred while checking it."}, "error"},
+      {P{.unknown_issuer = true, .bad_identity = true, .expired = true},
+       {"It was issued by an unknown authority.", "It does not belong to this host.",
+        "It has expired."},
+       "unknown-issuer, bad-identity, expired"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.names);
+    EXPECT_EQ(certificate_problem_words(row.problems, false), row.english);
+    EXPECT_EQ(certificate_problem_names(row.problems), row.names);
+    const auto korean = certificate_problem_words(row.problems, true);
+    ASSERT_EQ(korean.size(), row.english.size());
+    const std::string html = builtin_page_html(
+        {.page = BuiltinPage::Certificate, .url = "https://a.kr/", .certificate = row.problems},
+        true);
+    for (const auto& words : korean)
+      EXPECT_NE(html.find("<li>" + words + "</li>"), std::string::npos);
+    EXPECT_EQ(html.find("<li>It"), std::string::npos);  // Korean alone in a Korean locale
+  }
+  EXPECT_EQ(certificate_problem_words(P{.expired = true}, true),
+            std::vector<std::string>{"유효 기간이 지났습니다."});
 }
 
 TEST(BuiltinPage, KoreanAloneOrWithEnglishAndTheIcon) {
   const std::string korean =
-      builtin_page_html(BuiltinPage::Offline, "https://app.velmar.kr/", true);
-  const std::string both = builtin_page_html(BuiltinPage::Offline, "https://app.velmar.kr/", false);
+      builtin_page_html({.page = BuiltinPage::Offline, .url = "https://app.velmar.kr/"}, true);
+  const std::string both =
+      builtin_page_html({.page = BuiltinPage::Offline, .url = "https://app.velmar.kr/"}, false);
   const std::string crashed =
-      builtin_page_html(BuiltinPage::Crashed, "https://app.velmar.kr/", false);
+      builtin_page_html({.page = BuiltinPage::Crashed, .url = "https://app.velmar.kr/"}, false);
+  const std::string certificate =
+      builtin_page_html({.page = BuiltinPage::Certificate, .url = "https://app.velmar.kr/"}, false);
   EXPECT_NE(korean.find("다시 시도"), std::string::npos);
   EXPECT_EQ(korean.find("Retry"), std::string::npos);
   EXPECT_NE(both.find("다시 시도"), std::string::npos);
   EXPECT_NE(both.find("Retry"), std::string::npos);
   EXPECT_NE(crashed.find("The page stopped unexpectedly"), std::string::npos);
   EXPECT_NE(crashed.find("Reload"), std::string::npos);
-  for (const std::string* page : {&korean, &both, &crashed}) {
+  EXPECT_NE(certificate.find("안전한 연결이 아닙니다"), std::string::npos);
+  EXPECT_NE(certificate.find("This connection is not secure"), std::string::npos);
+  for (const std::string* page : {&korean, &both, &crashed, &certificate}) {
     EXPECT_NE(page->find("<svg"), std::string::npos);
     EXPECT_EQ(page->find("<?xml"), std::string::npos);
     EXPECT_EQ(page->find("{{"), std::string::npos);
+    EXPECT_NE(page->find("\"NanumGothic\""), std::string::npos);  // a font with Hangul
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 #include "unit/shell/window/fake_platform.hpp"
 
@@ -192,17 +193,17 @@ TEST_F(WindowManagerTest, NetworkFailureShowsTheOfflinePageAndRetries) {
   window.loads.clear();
 
   // Cancelled and other failures are left alone.
-  EXPECT_FALSE(window.events.on_load_failed(url, platform::LoadFailure::Cancelled));
-  EXPECT_FALSE(window.events.on_load_failed(url, platform::LoadFailure::Other));
+  EXPECT_FALSE(window.events.on_load_failed(url, {platform::LoadFailure::Cancelled, {}}));
+  EXPECT_FALSE(window.events.on_load_failed(url, {platform::LoadFailure::Other, {}}));
   EXPECT_TRUE(window.builtin_pages.empty());
 
-  ASSERT_TRUE(window.events.on_load_failed(url, platform::LoadFailure::Network));
+  ASSERT_TRUE(window.events.on_load_failed(url, {platform::LoadFailure::Network, {}}));
   ASSERT_EQ(window.builtin_pages.size(), 1u);
   EXPECT_EQ(window.builtin_pages[0].first, url);
   EXPECT_EQ(app_.run_delayed().count(), 1000);
   EXPECT_EQ(window.loads, std::vector<std::string>{url});
 
-  window.events.on_load_failed(url, platform::LoadFailure::Network);
+  window.events.on_load_failed(url, {platform::LoadFailure::Network, {}});
   // Connectivity comes back before the timer: retried at once, the timer then does nothing.
   window.events.on_network_available();
   EXPECT_EQ(window.loads.size(), 2u);
@@ -213,8 +214,88 @@ TEST_F(WindowManagerTest, NetworkFailureShowsTheOfflinePageAndRetries) {
   window.events.on_load(platform::LoadEvent::Committed, url);
   window.events.on_network_available();
   EXPECT_EQ(window.loads.size(), 2u);
-  window.events.on_load_failed(url, platform::LoadFailure::Network);
+  window.events.on_load_failed(url, {platform::LoadFailure::Network, {}});
   EXPECT_EQ(app_.run_delayed().count(), 1000);
+}
+
+TEST_F(WindowManagerTest, OtherSitesAndRefusedCertificatesWaitForTheUser) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  testing::FakeWindow& window = *app_.windows[0];
+  window.loads.clear();
+  const struct {
+    const char* url;
+    platform::LoadError error;
+    const char* shows;
+    bool back;
+  } cases[] = {
+      {"https://example.com/", {platform::LoadFailure::Network, {}}, "could not reach", true},
+      {"https://app.velmar.kr/",
+       {platform::LoadFailure::Certificate, {.expired = true}},
+       "It has expired.",
+       false},
+      {"https://example.com/",
+       {platform::LoadFailure::Certificate, {.unknown_issuer = true}},
+       "unknown authority",
+       true},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.shows);
+    window.builtin_pages.clear();
+    ASSERT_TRUE(window.events.on_load_failed(row.url, row.error));
+    ASSERT_EQ(window.builtin_pages.size(), 1u);
+    const std::string& html = window.builtin_pages[0].second;
+    EXPECT_NE(html.find(row.shows), std::string::npos) << html;
+    EXPECT_EQ(html.find("id=\"back\" href=\"https://app.velmar.kr/\"") != std::string::npos,
+              row.back);
+    // Nothing planned, and the network coming back retries nothing.
+    EXPECT_TRUE(app_.delayed.empty());
+    window.events.on_network_available();
+    EXPECT_TRUE(window.loads.empty());
+  }
+  // Its content process gone, the waiting page is shown again, once.
+  window.events.on_web_process_terminated();
+  window.events.on_web_process_terminated();
+  app_.drain();
+  EXPECT_EQ(window.builtin_pages.size(), 2u);
+  EXPECT_TRUE(window.loads.empty());
+}
+
+TEST_F(WindowManagerTest, ABuiltinPageReachesNoCommand) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  testing::FakeWindow& window = *app_.windows[0];
+  const std::string app = "https://app.velmar.kr/";
+  auto ask = [&] {
+    std::promise<platform::HttpResponse> answered;
+    auto answer = answered.get_future();
+    window.events.on_scheme_request(
+        "ipc", {"POST", "ipc://localhost/plugin%3Aapp%7Cversion", {}, "{}"},
+        [&answered](platform::HttpResponse response) { answered.set_value(std::move(response)); });
+    return answer.get();
+  };
+  // A malformed message gets an error written into the page, once the bridge has read it.
+  auto message_answered = [&] {
+    window.evaluated.clear();
+    window.events.on_script_message(app, std::string("{}"));
+    std::promise<void> done;
+    tasks_.spawn([&done] { done.set_value(); });  // after the message's own task
+    done.get_future().wait();
+    app_.drain();
+    return !window.evaluated.empty();
+  };
+  window.events.on_load(platform::LoadEvent::Committed, app);
+  EXPECT_EQ(ask().status, 500);  // the bridge read it: it has no Origin header
+  EXPECT_TRUE(message_answered());
+
+  window.events.on_load_failed(app, {platform::LoadFailure::Network, {}});
+  const platform::HttpResponse refused = ask();
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_TRUE(refused.headers.empty());  // nothing a page could read
+  EXPECT_FALSE(message_answered());
+
+  // A page of the site commits: the bridge answers again.
+  window.events.on_load(platform::LoadEvent::Committed, app);
+  EXPECT_EQ(ask().status, 500);
+  EXPECT_TRUE(message_answered());
 }
 
 TEST_F(WindowManagerTest, CrashLoopsBackOffAndShowTheCrashPage) {
