@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "base/log.hpp"
 #include "context/app_context.hpp"
 #include "platform/platform.hpp"
 #include "shell/bridge/invoke_key.hpp"
+#include "shell/home_folder.hpp"
 #include "shell/shell.hpp"
 #include "shell/window/window_rules.hpp"
 
@@ -74,7 +76,10 @@ velmar::AppContext build_context_on_construction_thread() {
 }  // namespace
 
 int main() {
-  // The shell's builder draws the per-run invoke key first.
+  // First of all: GLib keeps the first HOME it reads, and no other thread runs yet.
+  const std::string home_warning = velmar::settle_home();
+
+  // Then the shell's builder draws the per-run invoke key.
   auto invoke_key = velmar::draw_invoke_key();
   if (!invoke_key) fatal(kMainThread, invoke_key.error());
 
@@ -85,6 +90,7 @@ int main() {
       velmar::platform::create_app({context.package.name, context.package.version.to_string(),
                                     context.config.identity.identifier});
   if (!app) fatal(kMainThread, launch_failure + app.error());
+  if (!home_warning.empty()) velmar::log::warning(home_warning);  // now that logging is set up
 
   // One instance per session: a second launch brings the first one forward
   // and ends. A WebDriver session needs a process of its own.

@@ -74,15 +74,18 @@ void append(std::string& out, char32_t c) {
   }
 }
 
-namespace {
-
-// ASCII's White_Space characters are tab to carriage return and space.
+// The ASCII answers need no ICU, whose tables would otherwise be paged in.
 bool is_white_space(char32_t c) {
+  // ASCII's White_Space characters are tab to carriage return and space.
   if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
   return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
-}  // namespace
+bool is_control_or_format(char32_t c) {
+  if (c < 0x80) return c < 0x20 || c == 0x7F;
+  const auto type = u_charType(static_cast<UChar32>(c));
+  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+}
 
 std::string_view prefix(std::string_view text, std::size_t count) {
   std::size_t i = 0;

@@ -20,6 +20,13 @@ void append(std::string& out, char32_t c);
 // The first `count` code points of `text`; an invalid sequence counts as one.
 std::string_view prefix(std::string_view text, std::size_t count);
 
+// Unicode White_Space (U+00A0 and the other blanks included).
+bool is_white_space(char32_t c);
+
+// Unicode general category Cc or Cf: C0 and C1 controls, and format
+// characters such as the bidi controls and zero-width characters.
+bool is_control_or_format(char32_t c);
+
 // `text` without Unicode White_Space at either end; invalid bytes count as text.
 std::string trim_white_space(std::string_view text);
 

@@ -171,11 +171,16 @@ struct Confirmation {
 
 // Where a download goes, chosen by the shell.
 struct DownloadDestination {
-  // Absolute path. The file already exists (claimed by the shell) and is overwritten.
+  // Absolute path. The file already exists (claimed by the shell) and is
+  // replaced by the web view's own.
   std::filesystem::path path;
   // Called once when the download fails or is cancelled (also at quit), with
-  // the reason. It may outlive the window that started the download.
+  // the reason; the shell removes what it made. It may outlive the window
+  // that started the download.
   std::function<void(const std::string& reason)> failed;
+  // Called at most once, before any failure, when the web view has made its
+  // files (the destination and its temporary file).
+  std::function<void()> created;
 };
 
 // What the shell hears from one window and its web view.

@@ -206,7 +206,8 @@ def painted_script(name):
 
 
 class ShellProcess:
-    """The shell binary under a private HOME and XDG folders."""
+    """The shell binary under a private HOME and XDG folders. In `env`, a value
+    of None removes that variable."""
 
     def __init__(self, display, home=None, binary=None, env=None, downloads=True, args=()):
         self.home = home or tempfile.mkdtemp(prefix="velmar-e2e-home-")

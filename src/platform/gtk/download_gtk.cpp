@@ -1,20 +1,9 @@
 // DownloadsGtk: WebKit's download signals translated for the shell.
 #include "platform/gtk/download_gtk.hpp"
 
-#include <unistd.h>
-
 #include "platform/gtk/window_gtk.hpp"
 
 namespace velmar::gtk {
-namespace {
-
-// WebKit writes into this file beside the destination and renames it at the end.
-std::string temporary_file(const std::filesystem::path& destination) {
-  return destination.string() + ".wkdownload";
-}
-
-}  // namespace
-
 DownloadsGtk::~DownloadsGtk() { cancel_all("the application ended"); }
 
 void DownloadsGtk::watch(WebKitWebContext* context) {
@@ -44,9 +33,18 @@ gboolean DownloadsGtk::on_decide_destination(WebKitDownload* download, const gch
   Active& active = self->active_[download];
   active.download = retain(download);
   active.destination = std::move(*destination);
+  active.signals.push_back(connect(download, "created-destination", on_created, self));
   active.signals.push_back(connect(download, "failed", on_failed, self));
   active.signals.push_back(connect(download, "finished", on_finished, self));
   return TRUE;
+}
+
+void DownloadsGtk::on_created(WebKitDownload* download, const gchar*, gpointer data) {
+  auto* self = static_cast<DownloadsGtk*>(data);
+  auto found = self->active_.find(download);
+  if (found != self->active_.end() && found->second.destination.created) {
+    found->second.destination.created();
+  }
 }
 
 void DownloadsGtk::on_failed(WebKitDownload* download, GError* error, gpointer data) {
@@ -64,8 +62,6 @@ void DownloadsGtk::fail(WebKitDownload* download, const std::string& reason) {
   Active active = std::move(found->second);
   active_.erase(found);
   active.signals.clear();
-  // WebKit removes its files itself unless its process died first.
-  ::unlink(temporary_file(active.destination.path).c_str());
   if (active.destination.failed) active.destination.failed(reason);
 }
 

@@ -34,6 +34,7 @@ class DownloadsGtk {
   static void on_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
   static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
                                         gpointer self);
+  static void on_created(WebKitDownload* download, const gchar* destination, gpointer self);
   static void on_failed(WebKitDownload* download, GError* error, gpointer self);
   static void on_finished(WebKitDownload* download, gpointer self);
   void fail(WebKitDownload* download, const std::string& reason);

@@ -1,11 +1,17 @@
-// Download naming and the exclusive claim of the destination file.
+// Download naming, the download folder and the exclusive claim of the files.
 #include "shell/window/downloads.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
+
+#include "base/log.hpp"
+#include "base/utf8.hpp"
 
 namespace velmar {
 namespace {
@@ -19,22 +25,75 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
   return text.substr(0, end);
 }
 
+// Leading dots hide a file; trailing dots and blanks hide its real type.
+bool trimmed(char32_t c) { return c == U'.' || utf8::is_white_space(c); }
+
+// Whether nothing at all, not even a dangling link, has this name.
+Result<bool> is_free(const std::filesystem::path& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0) return false;
+  if (errno == ENOENT) return true;
+  return fail("cannot check " + path.string() + ": " + std::strerror(errno));
+}
+
+// Creates `path` empty and exclusively, never through a link. Nothing when
+// the name is taken.
+Result<std::optional<CreatedFile>> create_exclusively(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST || errno == ELOOP) return std::optional<CreatedFile>();
+    return fail("cannot create " + path.string() + ": " + std::strerror(errno));
+  }
+  struct stat info;
+  const bool known = ::fstat(fd, &info) == 0;
+  ::close(fd);
+  if (!known) return fail("cannot check " + path.string() + ": " + std::strerror(errno));
+  return std::optional<CreatedFile>(CreatedFile{path, static_cast<std::uint64_t>(info.st_dev),
+                                                static_cast<std::uint64_t>(info.st_ino)});
+}
+
+// The regular file at `path` (not a link), if one is there.
+std::optional<CreatedFile> regular_file(const std::filesystem::path& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return CreatedFile{path, static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino)};
+}
+
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  // "/home/u/" and "/home/u" name one folder; so do a link and its target.
+  const auto plain = [](const std::filesystem::path& path) {
+    auto normal = path.lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+  };
+  if (plain(a) == plain(b)) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
 }  // namespace
 
 std::string safe_download_name(std::string_view suggested) {
   // Only the last path component counts; both separators are cut because a
   // name may come from a page that assumes another system.
   const auto cut = suggested.find_last_of("/\\");
-  std::string_view base = cut == std::string_view::npos ? suggested : suggested.substr(cut + 1);
-  std::string name;
-  for (unsigned char c : base) {
-    if (c >= 0x20 && c != 0x7f) name.push_back(static_cast<char>(c));
+  const std::string_view base =
+      cut == std::string_view::npos ? suggested : suggested.substr(cut + 1);
+  std::u32string chars;
+  for (std::size_t i = 0; i < base.size();) {
+    // Bytes that are not UTF-8 would make a name no file manager can show.
+    chars.push_back(utf8::next(base, i).value_or(U'_'));
   }
-  // Leading and trailing blanks make names that are hard to see or type.
-  const auto first = name.find_first_not_of(' ');
-  const auto last = name.find_last_not_of(' ');
-  name = first == std::string::npos ? "" : name.substr(first, last - first + 1);
-  if (name.empty() || name.find_first_not_of('.') == std::string::npos) return "download";
+  // Trimmed before controls are replaced, so that a trailing tab or line
+  // break goes rather than leaving "_" at the end.
+  std::size_t begin = 0, end = chars.size();
+  while (begin < end && trimmed(chars[begin])) ++begin;
+  while (end > begin && trimmed(chars[end - 1])) --end;
+  if (begin == end) return "download";
+  std::string name;
+  for (std::size_t i = begin; i < end; ++i) {
+    utf8::append(name, utf8::is_control_or_format(chars[i]) ? U'_' : chars[i]);
+  }
   return name;
 }
 
@@ -56,8 +115,29 @@ std::string numbered_download_name(std::string_view name, unsigned n, std::size_
   return std::string(utf8_prefix(stem, room - extension.size())) + number + extension;
 }
 
-Result<std::filesystem::path> claim_download_path(const std::filesystem::path& folder,
-                                                  std::string_view suggested) {
+std::optional<std::filesystem::path> download_folder(
+    const std::optional<std::filesystem::path>& desktop_named,
+    const std::optional<std::filesystem::path>& home) {
+  const bool has_home = home && !home->empty();
+  if (desktop_named && !desktop_named->empty() &&
+      !(has_home && same_folder(*desktop_named, *home))) {
+    return desktop_named;
+  }
+  // Desktops without a configured folder use this name by convention; the
+  // home folder itself would mix downloads with the user's own files.
+  if (has_home) return *home / "Downloads";
+  return std::nullopt;
+}
+
+void remove_created_file(const CreatedFile& file) {
+  const auto found = regular_file(file.path);
+  if (found && found->device == file.device && found->inode == file.inode) {
+    ::unlink(file.path.c_str());
+  }
+}
+
+Result<DownloadClaim> claim_download_path(const std::filesystem::path& folder,
+                                          std::string_view suggested) {
   // Desktop conventions expect a named Downloads folder to be made on demand.
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -66,18 +146,54 @@ Result<std::filesystem::path> claim_download_path(const std::filesystem::path& f
   const std::string name = safe_download_name(suggested);
   for (unsigned n = 0; n < 100000; ++n) {
     const std::filesystem::path path = folder / numbered_download_name(name, n);
+    const std::filesystem::path temporary = path.string() + std::string(kDownloadTemporarySuffix);
+    // A planted temporary name (a link left by an unpacked archive) would be
+    // written through by the web view: such a name is taken as well.
+    auto free = is_free(path);
+    if (free && *free) free = is_free(temporary);
+    if (!free) return fail(free.error());
+    if (!*free) continue;
     // O_EXCL makes the check and the creation one step, so two downloads of
-    // the same name never share a file and an existing file is never touched.
-    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
-    if (errno != EEXIST) {
-      return fail("cannot create " + path.string() + ": " + std::strerror(errno));
-    }
+    // the same name never share a file and nothing is created through a link.
+    auto destination = create_exclusively(path);
+    if (!destination) return fail(destination.error());
+    if (!*destination) continue;
+    return DownloadClaim{**destination, temporary};
   }
   return fail("no free name for " + name + " in " + folder.string());
+}
+
+std::optional<platform::DownloadDestination> download_destination(const platform::App& app,
+                                                                  std::string_view suggested_name) {
+  const auto folder =
+      download_folder(app.downloads_dir(), app.user_folder(platform::UserFolder::Home));
+  const std::string name = safe_download_name(suggested_name);
+  if (!folder) {
+    log::warning("download " + name + " not saved: no Downloads or home folder is known");
+    return std::nullopt;
+  }
+  auto claim = claim_download_path(*folder, suggested_name);
+  if (!claim) {
+    log::warning("download " + name + " not saved: " + claim.error());
+    return std::nullopt;
+  }
+  // A failed download leaves no empty or partial file behind. The web view
+  // removes its files itself unless its process died first; then only files
+  // made for this download go, never whatever else took their names since.
+  auto made = std::make_shared<std::vector<CreatedFile>>(1, claim->destination);
+  return platform::DownloadDestination{
+      claim->destination.path,
+      [made, path = claim->destination.path](const std::string& reason) {
+        for (const auto& file : *made) remove_created_file(file);
+        log::warning("download " + path.string() + " failed and was removed: " + reason);
+      },
+      // The web view replaces the claimed file with one of its own and adds
+      // the temporary file, whose name was free when it was claimed.
+      [made, path = claim->destination.path, temporary = claim->temporary] {
+        for (const auto& name : {path, temporary}) {
+          if (auto file = regular_file(name)) made->push_back(*file);
+        }
+      }};
 }
 
 }  // namespace velmar

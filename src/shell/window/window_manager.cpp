@@ -122,21 +122,7 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   bool on_undisplayable_response(const std::string&) override { return true; }
 
   std::optional<platform::DownloadDestination> on_download(const std::string& suggested) override {
-    std::error_code ec;
-    const std::filesystem::path folder =
-        owner_.app_.downloads_dir().value_or(std::filesystem::current_path(ec));
-    auto path = claim_download_path(folder, suggested);
-    if (!path) {
-      log::warning("download \"" + suggested + "\" not saved: " + path.error());
-      return std::nullopt;
-    }
-    // A failed download leaves no empty or partial file behind.
-    return platform::DownloadDestination{
-        *path, [path = *path](const std::string& reason) {
-          std::error_code ignored;
-          std::filesystem::remove(path, ignored);
-          log::warning("download " + path.string() + " failed and was removed: " + reason);
-        }};
+    return download_destination(owner_.app_, suggested);
   }
 
   void on_load(platform::LoadEvent event, const std::string& url) override {

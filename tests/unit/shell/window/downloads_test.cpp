@@ -1,17 +1,22 @@
 #include "shell/window/downloads.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "base/utf8.hpp"
+
 namespace velmar {
 namespace {
 
-TEST(DownloadNames, SafeNamesStayInsideTheFolder) {
+TEST(DownloadNames, SafeNamesStayInsideTheFolderAndShowTheirType) {
   const struct {
     const char* suggested;
     const char* expected;
@@ -23,14 +28,45 @@ TEST(DownloadNames, SafeNamesStayInsideTheFolder) {
       {"..", "download"},
       {"...", "download"},
       {"", "download"},
-      {"  spaced.txt  ", "spaced.txt"},
-      {"line\nbreak.txt", "linebreak.txt"},
-      {".hidden", ".hidden"},
       {"dir/", "download"},
+      {" . \t", "download"},
+      // Leading dots hide a file; trailing dots and blanks hide its type.
+      {".hidden", "hidden"},
+      {"...bashrc", "bashrc"},
+      {" . .profile", "profile"},
+      {"  spaced.txt  ", "spaced.txt"},
+      {"report.pdf.", "report.pdf"},
+      {"report.pdf. . .", "report.pdf"},
+      {"report.pdf\u00a0", "report.pdf"},        // no-break space
+      {"report.pdf\u3000\u2028", "report.pdf"},  // ideographic space, line separator
+      {"report.pdf\t\n", "report.pdf"},
+      {"\u00a0report.pdf", "report.pdf"},
+      {"two  words.txt", "two  words.txt"},  // inner blanks stay
+      // Controls and format characters become "_", wherever they are.
+      {"line\nbreak.txt", "line_break.txt"},
+      {"nul\x01"
+       "byte.txt",
+       "nul_byte.txt"},
+      {"del\x7f.txt", "del_.txt"},
+      {"c1\u0085\u009f.txt", "c1__.txt"},
+      {"invoice\u202efdp.exe", "invoice_fdp.exe"},  // right-to-left override
+      {"a\u2066b\u2069.txt", "a_b_.txt"},           // bidi isolates
+      {"zero\u200bwidth\u200d.txt", "zero_width_.txt"},
+      {"report.pdf\u200f", "report.pdf_"},  // right-to-left mark
+      {"\ufeffbom.txt", "_bom.txt"},
+      {"\x01", "_"},
+      {"보고서 2026.pdf", "보고서 2026.pdf"},
+      // Bytes that are not UTF-8: one "_" per broken sequence, never a separator.
+      {"bad\xff.txt", "bad_.txt"},
+      {"cut.txt\xe2\x80", "cut.txt_"},
+      {"over\xc0\xaflong.txt", "over__long.txt"},  // an overlong "/"
+      {"\xed\xa0\x80surrogate.txt", "___surrogate.txt"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.suggested);
-    EXPECT_EQ(safe_download_name(row.suggested), row.expected);
+    const std::string name = safe_download_name(row.suggested);
+    EXPECT_EQ(name, row.expected);
+    EXPECT_TRUE(utf8::decode(name).has_value());
   }
 }
 
@@ -39,6 +75,17 @@ TEST(DownloadNames, SplitAtTheFirstDot) {
             std::make_pair(std::string("archive"), std::string(".tar.gz")));
   EXPECT_EQ(split_download_name("README"), std::make_pair(std::string("README"), std::string()));
   EXPECT_EQ(split_download_name(".bashrc"), std::make_pair(std::string(), std::string(".bashrc")));
+}
+
+// The destination claimed for `suggested`, or an empty path.
+std::filesystem::path claim(const std::filesystem::path& folder, std::string_view suggested) {
+  auto claimed = claim_download_path(folder, suggested);
+  return claimed ? claimed->destination.path : std::filesystem::path();
+}
+
+std::string read(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
 }
 
 class DownloadFolder : public ::testing::Test {
@@ -59,10 +106,10 @@ TEST_F(DownloadFolder, ClashesAreNumberedAndNothingIsOverwritten) {
   std::ofstream(folder_ / "report.pdf") << "existing";
   std::filesystem::create_directory(folder_ / "archive.tar.gz");  // a folder counts too
 
-  EXPECT_EQ(claim_download_path(folder_, "report.pdf").value(), folder_ / "report (1).pdf");
-  EXPECT_EQ(claim_download_path(folder_, "report.pdf").value(), folder_ / "report (2).pdf");
-  EXPECT_EQ(claim_download_path(folder_, "archive.tar.gz").value(), folder_ / "archive (1).tar.gz");
-  EXPECT_EQ(claim_download_path(folder_, "../report.pdf").value(), folder_ / "report (3).pdf");
+  EXPECT_EQ(claim(folder_, "report.pdf"), folder_ / "report (1).pdf");
+  EXPECT_EQ(claim(folder_, "report.pdf"), folder_ / "report (2).pdf");
+  EXPECT_EQ(claim(folder_, "archive.tar.gz"), folder_ / "archive (1).tar.gz");
+  EXPECT_EQ(claim(folder_, "../report.pdf"), folder_ / "report (3).pdf");
 
   std::ifstream kept(folder_ / "report.pdf");
   std::string content;
@@ -74,7 +121,7 @@ TEST_F(DownloadFolder, ConcurrentClaimsGetDistinctFiles) {
   std::vector<std::filesystem::path> paths(8);
   std::vector<std::thread> threads;
   for (auto& path : paths) {
-    threads.emplace_back([&] { path = claim_download_path(folder_, "same.txt").value(); });
+    threads.emplace_back([&] { path = claim(folder_, "same.txt"); });
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(std::set(paths.begin(), paths.end()).size(), paths.size());
@@ -82,7 +129,7 @@ TEST_F(DownloadFolder, ConcurrentClaimsGetDistinctFiles) {
 
 TEST_F(DownloadFolder, MissingFolderIsCreatedWithItsParents) {
   const auto nested = folder_ / "home" / "Downloads";
-  EXPECT_EQ(claim_download_path(nested, "x.txt").value(), nested / "x.txt");
+  EXPECT_EQ(claim(nested, "x.txt"), nested / "x.txt");
   EXPECT_TRUE(std::filesystem::is_regular_file(nested / "x.txt"));
 }
 
@@ -131,11 +178,145 @@ TEST_F(DownloadFolder, LongNameIsClaimedAndNumberedWithinTheLimit) {
   const std::string suggested = hangul(82) + ".pdf";
   const auto first = claim_download_path(folder_, suggested).value();
   const auto second = claim_download_path(folder_, suggested).value();
-  EXPECT_EQ(first.filename().string(), hangul(80) + ".pdf");
-  EXPECT_EQ(second.filename().string(), hangul(78) + " (1).pdf");
+  EXPECT_EQ(first.destination.path.filename().string(), hangul(80) + ".pdf");
+  EXPECT_EQ(second.destination.path.filename().string(), hangul(78) + " (1).pdf");
   // The web view's temporary file beside it must be creatable too.
-  std::ofstream temporary(second.string() + ".wkdownload");
-  EXPECT_TRUE(temporary.good());
+  EXPECT_EQ(second.temporary.string(), second.destination.path.string() + ".wkdownload");
+  EXPECT_TRUE(std::ofstream(second.temporary).good());
+}
+
+TEST_F(DownloadFolder, ClaimCreatesTheNameEmptyAndLeavesTheTemporaryNameFree) {
+  const auto claimed = claim_download_path(folder_, "report.pdf").value();
+  EXPECT_EQ(claimed.destination.path, folder_ / "report.pdf");
+  EXPECT_TRUE(
+      std::filesystem::is_regular_file(std::filesystem::symlink_status(claimed.destination.path)));
+  EXPECT_EQ(std::filesystem::file_size(claimed.destination.path), 0u);
+  // An existing temporary file would make the web view keep a backup of it.
+  EXPECT_EQ(claimed.temporary, folder_ / "report.pdf.wkdownload");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(claimed.temporary)));
+}
+
+// Whatever already has a name or its temporary name, in any form, takes it;
+// nothing planted is followed, written, replaced or removed.
+TEST_F(DownloadFolder, PlantedNamesAreSkippedAndLeftAsTheyAre) {
+  const auto outside = folder_ / "outside";
+  std::filesystem::create_directories(outside / "directory");
+  std::ofstream(outside / "victim") << "precious";
+  const struct {
+    const char* what;
+    std::string planted;  // beside "report.pdf"
+    std::function<void(const std::filesystem::path&)> plant;
+  } cases[] = {
+      {"link to a file", "report.pdf.wkdownload",
+       [&](const auto& at) { std::filesystem::create_symlink(outside / "victim", at); }},
+      {"dangling link", "report.pdf.wkdownload",
+       [&](const auto& at) { std::filesystem::create_symlink(outside / "made-by-nobody", at); }},
+      {"link to a folder", "report.pdf.wkdownload",
+       [&](const auto& at) {
+         std::filesystem::create_directory_symlink(outside / "directory", at);
+       }},
+      {"plain file", "report.pdf.wkdownload", [](const auto& at) { std::ofstream(at) << "left"; }},
+      {"dangling link as the name", "report.pdf",
+       [&](const auto& at) { std::filesystem::create_symlink(outside / "made-by-nobody", at); }},
+      {"folder as the temporary name", "report.pdf.wkdownload",
+       [](const auto& at) { std::filesystem::create_directory(at); }},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    const auto downloads = folder_ / "Downloads";
+    std::filesystem::remove_all(downloads);
+    std::filesystem::create_directories(downloads);
+    row.plant(downloads / row.planted);
+    const auto before = std::filesystem::symlink_status(downloads / row.planted).type();
+
+    const auto claimed = claim_download_path(downloads, "report.pdf").value();
+    EXPECT_EQ(claimed.destination.path, downloads / "report (1).pdf");
+    EXPECT_EQ(claimed.temporary, downloads / "report (1).pdf.wkdownload");
+    remove_created_file(claimed.destination);
+
+    EXPECT_EQ(std::filesystem::symlink_status(downloads / row.planted).type(), before);
+    EXPECT_EQ(read(outside / "victim"), "precious");
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::symlink_status(outside / "made-by-nobody")));
+    EXPECT_TRUE(std::filesystem::is_directory(outside / "directory"));
+    EXPECT_FALSE(std::filesystem::exists(downloads / "report (1).pdf"));
+  }
+}
+
+TEST_F(DownloadFolder, OnlyTheFileTheShellCreatedIsRemoved) {
+  std::ofstream(folder_ / "victim") << "precious";
+  const auto replace = [&](const CreatedFile& file, const std::function<void()>& with) {
+    std::filesystem::remove(file.path);
+    with();
+  };
+  const struct {
+    const char* what;
+    std::function<void(const CreatedFile&)> after_claim;
+    bool left;
+  } cases[] = {
+      {"still the same file", [](const CreatedFile&) {}, false},
+      {"written to meanwhile", [](const CreatedFile& file) { std::ofstream(file.path) << "data"; },
+       false},
+      {"replaced by a link",
+       [&](const CreatedFile& file) {
+         replace(file, [&] { std::filesystem::create_symlink(folder_ / "victim", file.path); });
+       },
+       true},
+      {"replaced by another file",
+       [&](const CreatedFile& file) {
+         // Made while the claimed file still exists, so it cannot reuse its inode.
+         std::ofstream(folder_ / "other") << "someone else's";
+         std::filesystem::rename(folder_ / "other", file.path);
+       },
+       true},
+      {"replaced by a folder",
+       [&](const CreatedFile& file) {
+         replace(file, [&] { std::filesystem::create_directory(file.path); });
+       },
+       true},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    const auto claimed = claim_download_path(folder_, "x.txt").value();
+    row.after_claim(claimed.destination);
+    remove_created_file(claimed.destination);
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(claimed.destination.path)),
+              row.left);
+    EXPECT_EQ(read(folder_ / "victim"), "precious");
+    std::filesystem::remove_all(claimed.destination.path);
+  }
+}
+
+TEST(DownloadFolderChoice, TheDesktopsFolderElseDownloadsInTheHomeFolder) {
+  using Path = std::optional<std::filesystem::path>;
+  const Path home = std::filesystem::path("/home/u");
+  const struct {
+    const char* what;
+    Path named, home, expected;
+  } cases[] = {
+      {"named", std::filesystem::path("/home/u/Downloads"), home,
+       std::filesystem::path("/home/u/Downloads")},
+      {"named elsewhere", std::filesystem::path("/data/dl"), home,
+       std::filesystem::path("/data/dl")},
+      {"none named", std::nullopt, home, std::filesystem::path("/home/u/Downloads")},
+      {"empty", std::filesystem::path(), home, std::filesystem::path("/home/u/Downloads")},
+      {"the home folder", home, home, std::filesystem::path("/home/u/Downloads")},
+      {"the home folder, spelt otherwise", std::filesystem::path("/home/./u/"), home,
+       std::filesystem::path("/home/u/Downloads")},
+      {"no home", std::filesystem::path("/data/dl"), std::nullopt,
+       std::filesystem::path("/data/dl")},
+      {"nothing known", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(download_folder(row.named, row.home), row.expected);
+  }
+}
+
+TEST_F(DownloadFolder, AHomeFolderReachedThroughALinkIsStillTheHomeFolder) {
+  std::filesystem::create_directories(folder_ / "home");
+  std::filesystem::create_directory_symlink(folder_ / "home", folder_ / "link");
+  EXPECT_EQ(download_folder(folder_ / "link", folder_ / "home"), folder_ / "home" / "Downloads");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "unit/shell/window/fake_platform.hpp"
@@ -327,10 +328,11 @@ TEST_F(WindowManagerTest, CrashLoopsBackOffAndShowTheCrashPage) {
   EXPECT_EQ(window.loads.back(), url);  // the crashed page comes back
 }
 
-TEST_F(WindowManagerTest, DownloadsGoToTheDownloadsFolderElseTheCurrentFolder) {
+TEST_F(WindowManagerTest, DownloadsGoToTheDownloadsFolderElseDownloadsInTheHomeFolder) {
   const auto folder = std::filesystem::temp_directory_path() / "velmar-wm-downloads";
   std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder / "cwd");
+  std::filesystem::create_directories(folder / "home");
+  app_.folders[platform::UserFolder::Home] = folder / "home";
   ASSERT_TRUE(windows_.open(spec("main")).ok());
   platform::WindowEvents& events = app_.windows[0]->events;
 
@@ -342,22 +344,47 @@ TEST_F(WindowManagerTest, DownloadsGoToTheDownloadsFolderElseTheCurrentFolder) {
   EXPECT_EQ(path("report.pdf"), folder / "missing" / "Downloads" / "report.pdf");
   EXPECT_EQ(path("report.pdf"), folder / "missing" / "Downloads" / "report (1).pdf");
 
-  app_.downloads.reset();
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder / "cwd");
-  EXPECT_EQ(path("x.txt"), folder / "cwd" / "x.txt");
+  // No folder named, or the home folder itself: never the current folder.
+  for (const auto& named :
+       {std::optional<std::filesystem::path>(), std::optional(folder / "home")}) {
+    app_.downloads = named;
+    EXPECT_EQ(path("x.txt").parent_path(), folder / "home" / "Downloads");
+  }
 
-  // A failed download takes its claimed file with it; a later one may reuse the name.
+  // A failed download takes its files with it; a later one may reuse the name.
   auto failed = events.on_download("x.txt");
   ASSERT_TRUE(failed);
   ASSERT_TRUE(std::filesystem::exists(failed->path));
   failed->failed("network gone");
   EXPECT_FALSE(std::filesystem::exists(failed->path));
-  EXPECT_TRUE(std::filesystem::exists(folder / "cwd" / "x.txt"));
-  std::filesystem::current_path(previous);
+  EXPECT_TRUE(std::filesystem::exists(folder / "home" / "Downloads" / "x.txt"));
+
+  // As the web view does: its own file replaces the claimed one, and the
+  // temporary file appears. Both are the download's; a link that later takes
+  // the temporary name is not.
+  for (const bool link_planted : {false, true}) {
+    SCOPED_TRACE(link_planted ? "link planted" : "web view's files");
+    auto download = events.on_download("y.txt");
+    ASSERT_TRUE(download);
+    const std::filesystem::path own = download->path.string() + ".part";
+    std::ofstream(own) << "partial";
+    std::filesystem::rename(own, download->path);
+    const std::filesystem::path temporary = download->path.string() + ".wkdownload";
+    std::ofstream(temporary) << "partial";
+    download->created();
+    if (link_planted) {
+      std::filesystem::remove(temporary);
+      std::filesystem::create_symlink(folder / "home", temporary);
+    }
+    download->failed("network process ended");
+    EXPECT_FALSE(std::filesystem::exists(download->path));
+    EXPECT_EQ(std::filesystem::is_symlink(temporary), link_planted);
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(temporary)), link_planted);
+    std::filesystem::remove(temporary);
+  }
 
   // A folder that cannot be made cancels the download.
-  app_.downloads = folder / "cwd" / "x.txt" / "Downloads";
+  app_.downloads = folder / "home" / "Downloads" / "x.txt" / "Downloads";
   EXPECT_FALSE(events.on_download("y.txt"));
   std::filesystem::remove_all(folder);
 }
