@@ -118,7 +118,7 @@ struct GrantTable {
 // The application's grant: it declares no capability, so every map is empty.
 GrantTable build_grant();
 
-// Immutable after construction; callers that share it serialise access themselves.
+// Immutable after construction, so any thread may read it.
 class CommandAuthority {
  public:
   CommandAuthority(PermissionCatalog catalog, GrantTable grant);

@@ -1,7 +1,18 @@
 // The seam between the shell and the window-shell platform. The shell decides
 // policy; a platform (platform/gtk/ here) only translates native windows, web
 // views and menus into these calls. Plain values cross the seam, never toolkit
-// objects. Unless a comment says otherwise, everything runs on the main thread.
+// objects.
+//
+// Threads and lifetimes, for every interface below unless its comment says
+// otherwise:
+// - The shell calls the platform on the main thread only (the thread that
+//   called create_app); debug builds of a platform fail loudly otherwise.
+// - The platform calls the shell (WindowEvents, AppEvents) on the main thread
+//   only, each callback synchronously from the toolkit's own report, and
+//   contains any exception a callback throws.
+// - Deferred work (App::post, post_delayed, callbacks such as `done`) runs on
+//   the main thread at most once; it may never run if the loop has ended.
+//   Work that touches an owner checks that the owner still exists.
 #pragma once
 
 #include <chrono>
@@ -36,8 +47,11 @@ struct HttpResponse {
   std::string body;
 };
 
-// Completes a scheme request. May be called from any thread, at most once;
-// the platform finishes the request on the main thread.
+// Completes a scheme request. Callable from any thread, at most once (later
+// calls do nothing); the platform finishes the request on the main thread.
+// The shell may also drop it uncalled, from any thread: that means "no answer"
+// (the page's request stays pending), and the platform still releases the
+// request on the main thread.
 using Responder = std::function<void(HttpResponse)>;
 
 struct UserScript {
@@ -183,7 +197,9 @@ struct DownloadDestination {
   std::function<void()> created;
 };
 
-// What the shell hears from one window and its web view.
+// What the shell hears from one window and its web view. Main thread, one
+// report at a time. The platform holds the reference it was given until
+// on_destroyed(), and reports nothing after that.
 class WindowEvents {
  public:
   virtual ~WindowEvents() = default;
@@ -222,6 +238,8 @@ class WindowEvents {
   virtual void on_scale_changed(double /*scale*/, unsigned /*width*/, unsigned /*height*/) {}
   // Return true when the shell took the event (the web view then never sees it).
   virtual bool on_side_button(const SideButtonEvent& event) = 0;
+  // A request to one of WindowSetup::schemes; answered through `respond`,
+  // now or later, from any thread.
   virtual void on_scheme_request(const std::string& scheme, HttpRequest request,
                                  Responder respond) = 0;
   // A value posted to the `ipc` message channel: its text, or nothing when it
@@ -292,7 +310,9 @@ class WebView {
   virtual void reload() = 0;
   virtual std::string current_url() const = 0;
   // Runs a script in the main frame now. `done` receives the result written as
-  // JSON, or nothing when the script threw or its result cannot be written.
+  // JSON, or nothing when the script threw or its result cannot be written;
+  // it runs later on the main thread, at most once, possibly after the
+  // window is gone, so it must check that its owner still exists.
   virtual void evaluate(const std::string& script,
                         std::function<void(std::optional<std::string>)> done = {}) = 0;
   virtual void go_back() = 0;
@@ -305,6 +325,8 @@ class WebView {
   virtual void show_builtin_page(const std::string& html, const std::string& url) = 0;
 };
 
+// Owned by the shell. Destroying the object releases the native window
+// without a further report; destroy() is the orderly way out.
 class Window {
  public:
   virtual ~Window() = default;
@@ -323,7 +345,7 @@ class Window {
   virtual void confirm(const Confirmation& question, std::function<void(bool accepted)> answer) = 0;
 };
 
-// Application-wide reports.
+// Application-wide reports, on the main thread while run() runs.
 class AppEvents {
  public:
   virtual ~AppEvents() = default;
@@ -387,9 +409,10 @@ class App {
   // Runs the event loop until exit(); returns the exit code.
   virtual int run(AppEvents& events) = 0;
   virtual void exit(int code) = 0;
-  // Runs `task` on the main thread. Callable from any thread.
+  // Runs `task` on the main thread at the loop's next turn, in posting order.
+  // Callable from any thread. An exception `task` throws is logged and dropped.
   virtual void post(std::function<void()> task) = 0;
-  // Runs `task` on the main thread after `delay`. Main thread only.
+  // Runs `task` on the main thread after `delay`, as post() does. Main thread only.
   virtual void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) = 0;
   // Hands an address the web view cannot show to the desktop's default
   // program for its scheme, without waiting; failures are logged.
@@ -407,7 +430,8 @@ struct AppIdentity {
 };
 
 // Defined once per platform implementation. Fails when the window system is
-// unavailable (no display).
+// unavailable (no display). The calling thread becomes the main thread; the
+// App lives until the end of main(), longer than everything the shell owns.
 Result<std::unique_ptr<App>> create_app(const AppIdentity& identity);
 
 }  // namespace velmar::platform

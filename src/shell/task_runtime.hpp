@@ -5,14 +5,13 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "base/log.hpp"
+#include "base/deferred.hpp"
 
 namespace velmar {
 namespace detail {
@@ -20,15 +19,7 @@ namespace detail {
 // A task that throws is logged and dropped: an exception leaving a pool
 // thread would end the process.
 inline std::function<void()> contained(std::function<void()> task) {
-  return [task = std::move(task)] {
-    try {
-      task();
-    } catch (const std::exception& e) {
-      log::warning(std::string("background task failed: ") + e.what());
-    } catch (...) {
-      log::warning("background task failed");
-    }
-  };
+  return [task = std::move(task)] { contain("background task", task); };
 }
 
 }  // namespace detail
@@ -85,7 +76,7 @@ class TaskRuntime {
   }
 
   const std::size_t threads_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards joined_ and the pool's creation
   bool joined_ = false;
   std::optional<boost::asio::thread_pool> pool_;
 };

@@ -9,6 +9,7 @@
 
 #include "base/log.hpp"
 #include "platform/gtk/log_gtk.hpp"
+#include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/notifications_gtk.hpp"
 #include "platform/gtk/scheme_gtk.hpp"
 #include "platform/gtk/window_gtk.hpp"
@@ -111,6 +112,7 @@ std::optional<std::filesystem::path> GtkApp::user_folder(platform::UserFolder fo
 }
 
 platform::Window* GtkApp::find_window(const std::string& label) {
+  assert_main_thread("find_window");
   for (WindowGtk* window : windows_) {
     if (window->label() == label) return window;
   }
@@ -118,6 +120,7 @@ platform::Window* GtkApp::find_window(const std::string& label) {
 }
 
 Result<void> GtkApp::install_menu(const platform::Menu& menu) {
+  assert_main_thread("install_menu");
   menu_ = menu;
   menu_installed_ = true;
   return {};
@@ -151,7 +154,9 @@ Result<WebKitWebContext*> GtkApp::web_context(const platform::WindowSetup& setup
     }
     std::error_code ec;
     std::filesystem::create_directories(data, ec);
-    if (ec) return fail("cannot create data folder " + data.string() + ": " + ec.message());
+    if (ec)
+      return fail(ErrorKind::Platform,
+                  "cannot create data folder " + data.string() + ": " + ec.message());
     manager.reset(webkit_website_data_manager_new("base-data-directory", data.c_str(),
                                                   "base-cache-directory", cache.c_str(), nullptr));
     // Without this WebKitGTK keeps cookies in memory only.
@@ -183,8 +188,9 @@ Result<WebKitWebContext*> GtkApp::web_context(const platform::WindowSetup& setup
 
 Result<std::unique_ptr<platform::Window>> GtkApp::create_window(const platform::WindowSetup& setup,
                                                                 platform::WindowEvents& events) {
+  assert_main_thread("create_window");
   auto context = web_context(setup);
-  if (!context) return fail(context.error());
+  if (!context) return context.failure();
   return WindowGtk::create(*this, *context, setup, events);
 }
 
@@ -209,7 +215,9 @@ int GtkApp::run(platform::AppEvents& events) {
     // Copied: a window may go away while the others hear the news.
     const std::set<WindowGtk*> windows = windows_;
     for (WindowGtk* window : windows) {
-      if (windows_.contains(window)) window->events().on_network_available();
+      if (windows_.contains(window)) {
+        guarded("network report", [&] { window->events().on_network_available(); });
+      }
     }
   });
   // "Launch finished": the first idle turn of the running loop.
@@ -228,28 +236,11 @@ void GtkApp::exit(int code) {
   if (loop_) g_main_loop_quit(loop_);
 }
 
-void GtkApp::post(std::function<void()> task) {
-  // g_idle_add always runs on the main context's thread; g_main_context_invoke
-  // would run the task on a worker that happens to own the context.
-  auto* heap = new std::function<void()>(std::move(task));
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        guarded("posted task", *static_cast<std::function<void()>*>(data));
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
+void GtkApp::post(std::function<void()> task) { post_to_main(std::move(task)); }
 
 void GtkApp::post_delayed(std::chrono::milliseconds delay, std::function<void()> task) {
-  auto* heap = new std::function<void()>(std::move(task));
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  assert_main_thread("post_delayed");
+  post_to_main_after(delay, std::move(task));
 }
 
 void GtkApp::open_external(const std::string& url) {
@@ -277,7 +268,7 @@ std::optional<std::string> GtkApp::default_program(const std::string& scheme) co
 }
 
 void GtkApp::quit_requested() {
-  if (events_) events_->on_quit_requested();
+  if (events_) guarded("quit request", [this] { events_->on_quit_requested(); });
 }
 
 bool GtkApp::dark_appearance() const {
@@ -305,7 +296,7 @@ void GtkApp::watch_theme() {
     const bool dark = app->dark_appearance();
     if (dark == app->last_theme_dark_) return;
     app->last_theme_dark_ = dark;
-    if (app->events_) app->events_->on_theme_changed(dark);
+    if (app->events_) guarded("theme change", [&] { app->events_->on_theme_changed(dark); });
   };
   theme_signals_.push_back(connect(settings, "notify::gtk-theme-name", changed, this));
   theme_signals_.push_back(
@@ -323,7 +314,8 @@ Result<std::unique_ptr<App>> create_app(const AppIdentity& identity) {
   // kr.velmar.desktop. The user-visible name stays "velmar".
   g_set_prgname(identity.identifier.c_str());
   g_set_application_name(identity.name.c_str());
-  if (!gtk_init_check(nullptr, nullptr)) return fail(gtk::display_failure());
+  gtk::note_main_thread();
+  if (!gtk_init_check(nullptr, nullptr)) return fail(ErrorKind::Platform, gtk::display_failure());
   // Otherwise GTK capitalises the program name ("Kr.velmar.desktop").
   gdk_set_program_class(identity.identifier.c_str());
   return std::unique_ptr<App>(new gtk::GtkApp(identity));

@@ -10,6 +10,7 @@
 
 #include "platform/gtk/download_gtk.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/log_gtk.hpp"
 #include "platform/gtk/network_gtk.hpp"
 #include "platform/gtk/single_instance_gtk.hpp"
 #include "platform/platform.hpp"
@@ -65,7 +66,7 @@ class GtkApp final : public platform::App {
   DownloadsGtk downloads_;  // after the contexts: disconnects from them first
   std::unique_ptr<NetworkWatch> network_;
   SingleInstance instance_{[this] {
-    if (events_) events_->on_reopen();
+    if (events_) guarded("re-open", [this] { events_->on_reopen(); });
   }};
   std::vector<SignalConnection> theme_signals_;
   bool last_theme_dark_ = false;

@@ -3,9 +3,9 @@
 // journal receives the usual fields.
 #pragma once
 
-#include <exception>
-#include <string>
+#include <utility>
 
+#include "base/deferred.hpp"
 #include "base/log.hpp"
 
 namespace velmar::gtk {
@@ -13,17 +13,10 @@ namespace velmar::gtk {
 // Routes velmar::log to GLib. Called once at start-up.
 void install_log_sink();
 
-// Runs `body`, which GLib calls back into from C. An exception unwinding
-// through toolkit frames would end the process, so it stops here, logged.
+// The one guard for calls from C (signal handlers, GLib sources): see contain().
 template <class Body>
 void guarded(const char* where, Body&& body) noexcept {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    log::warning(std::string(where) + " failed: " + e.what());
-  } catch (...) {
-    log::warning(std::string(where) + " failed");
-  }
+  contain(where, std::forward<Body>(body));
 }
 
 }  // namespace velmar::gtk

@@ -12,6 +12,7 @@
 #include "platform/gtk/app_gtk.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/log_gtk.hpp"
+#include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/window_gtk.hpp"
 
 namespace velmar::gtk {
@@ -39,6 +40,7 @@ void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
 }
 
 void finish_request(WebKitURISchemeRequest* request, const platform::HttpResponse& response) {
+  assert_main_thread("finish_request");
   const gsize size = response.body.size();
   GObjectPtr<GInputStream> stream(
       g_memory_input_stream_new_from_data(g_memdup2(response.body.data(), size), size, g_free));
@@ -66,20 +68,11 @@ void deliver(std::unique_ptr<BodyRead> read) {
     finish_with_error(request, "web view is gone");
     return;
   }
-  struct Pending {
-    GObjectPtr<WebKitURISchemeRequest> request;
-    std::atomic<bool> answered{false};
-  };
-  auto pending = std::make_shared<Pending>();
-  pending->request = std::move(read->request);
-  GtkApp* app = read->handler->app;
-  // The shell may answer from a worker; the request is finished on the main thread.
-  platform::Responder respond = [pending, app](platform::HttpResponse response) {
-    if (pending->answered.exchange(true)) return;
-    app->post([pending, response = std::move(response)] {
-      finish_request(pending->request.get(), response);
-    });
-  };
+  platform::Responder respond =
+      scheme_responder(GObjectPtr<GObject>(G_OBJECT(read->request.release())),
+                       [](GObject* request, const platform::HttpResponse& response) {
+                         finish_request(WEBKIT_URI_SCHEME_REQUEST(request), response);
+                       });
   guarded("scheme request", [&] {
     window->events().on_scheme_request(read->handler->scheme, std::move(read->http),
                                        std::move(respond));
@@ -139,6 +132,28 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 }  // namespace
+
+platform::Responder scheme_responder(GObjectPtr<GObject> request, SchemeFinisher finish) {
+  // Shared by the Responder's copies, which may live on any thread. Whoever
+  // drops the last one, the request is released on the main thread.
+  struct Pending {
+    GObjectPtr<GObject> request;
+    SchemeFinisher finish;
+    std::atomic<bool> answered{false};
+    ~Pending() { unref_on_main_thread(request.release()); }
+  };
+  auto pending = std::make_shared<Pending>();
+  pending->request = std::move(request);
+  pending->finish = std::move(finish);
+  return [pending](platform::HttpResponse response) {
+    if (pending->answered.exchange(true)) return;
+    post_to_main([pending, response = std::move(response)] {
+      // Released here, not by whichever thread drops the last copy.
+      GObjectPtr<GObject> request = std::move(pending->request);
+      pending->finish(request.get(), response);
+    });
+  };
+}
 
 void register_scheme(GtkApp& app, WebKitWebContext* context, const std::string& scheme) {
   webkit_web_context_register_uri_scheme(

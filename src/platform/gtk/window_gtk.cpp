@@ -8,6 +8,7 @@
 #include "platform/gtk/confirmation_gtk.hpp"
 #include "platform/gtk/frame_input_gtk.hpp"
 #include "platform/gtk/log_gtk.hpp"
+#include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/menu_gtk.hpp"
 #include "platform/gtk/notifications_gtk.hpp"
 #include "platform/gtk/rendering_gtk.hpp"
@@ -312,12 +313,14 @@ void WindowGtk::leave_builtin_page() {
 }
 
 void WindowGtk::load(const std::string& url) {
+  assert_main_thread("load");
   if (!view_) return;
   leave_builtin_page();
   webkit_web_view_load_uri(view_, url.c_str());
 }
 
 void WindowGtk::reload() {
+  assert_main_thread("reload");
   if (view_) webkit_web_view_reload(view_);
 }
 
@@ -328,6 +331,7 @@ std::string WindowGtk::current_url() const {
 
 void WindowGtk::evaluate(const std::string& script,
                          std::function<void(std::optional<std::string>)> done) {
+  assert_main_thread("evaluate");
   if (!view_) return;
   if (!done) {
     webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
@@ -349,12 +353,13 @@ void WindowGtk::evaluate(const std::string& script,
           if (GCharPtr text{jsc_value_to_json(value, 0)}) json = text.get();
           g_object_unref(value);
         }
-        (*done)(std::move(json));
+        guarded("script result", [&] { (*done)(std::move(json)); });
       },
       callback);
 }
 
 void WindowGtk::show_builtin_page(const std::string& html, const std::string& url) {
+  assert_main_thread("show_builtin_page");
   if (!view_) return;
   builtin_load_ = BuiltinLoad::Pending;
   // Neither the page scripts nor the message channel: the shell's page is
@@ -366,10 +371,12 @@ void WindowGtk::show_builtin_page(const std::string& html, const std::string& ur
 }
 
 void WindowGtk::go_back() {
+  assert_main_thread("go_back");
   if (view_) webkit_web_view_go_back(view_);
 }
 
 void WindowGtk::go_forward() {
+  assert_main_thread("go_forward");
   if (view_) webkit_web_view_go_forward(view_);
 }
 

@@ -71,19 +71,15 @@ void InvokeAuthorizer::authorize_and_dispatch(InvokeRequest request,
   if (!check_invoke_key(request.invoke_key)) return;
 
   auto origin = classify_origin(request.page_url, content_address_, app_schemes_);
-  std::optional<std::vector<CommandGrant>> grants;
-  bool app_acl = false;
-  {
-    std::lock_guard lock(authority_mutex_);
-    grants = authority_->resolve_access(request.command, view->window_label(),
-                                        view->webview_label(), origin);
-    app_acl = authority_->app_acl();
-  }
+  // The authority is immutable: invokes on several pool threads read it at once.
+  auto grants = authority_->resolve_access(request.command, view->window_label(),
+                                           view->webview_label(), origin);
+  const bool app_acl = authority_->app_acl();
 
   auto address = parse_command_address(request.command);
   const bool grant_required = address.is_family || !origin.is_local() || app_acl;
   if (grant_required && !grants && request.command != kChannelFetchCommand) {
-    respond(error_reply("Command " + request.command + " not allowed by ACL"));
+    respond(error_reply(ErrorKind::Refused, "Command " + request.command + " not allowed by ACL"));
     return;
   }
 
@@ -95,18 +91,20 @@ void InvokeAuthorizer::authorize_and_dispatch(InvokeRequest request,
   if (address.is_family) {
     const auto* family = families_.find(address.family);
     if (!family) {
-      invoke.respond(error_reply("plugin " + address.family + " not found"));
+      invoke.respond(error_reply(ErrorKind::NotFound, "plugin " + address.family + " not found"));
       return;
     }
     invoke.command_name = std::move(address.command);
     if (!family->handle(invoke)) {
-      invoke.respond(error_reply("Command " + invoke.command_name + " not found"));
+      invoke.respond(
+          error_reply(ErrorKind::NotFound, "Command " + invoke.command_name + " not found"));
     }
     return;
   }
   invoke.command_name = invoke.request.command;
   if (!app_ || !app_(invoke)) {
-    invoke.respond(error_reply("Command " + invoke.request.command + " not found"));
+    invoke.respond(
+        error_reply(ErrorKind::NotFound, "Command " + invoke.request.command + " not found"));
   }
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +52,6 @@ class InvokeAuthorizer {
 
  private:
   std::shared_ptr<const CommandAuthority> authority_;
-  std::mutex authority_mutex_;  // taken before the web view's own lock
   Url content_address_;
   std::string invoke_key_;
   std::vector<std::string> app_schemes_;

@@ -34,7 +34,7 @@ class ChannelDataQueue {
 
  private:
   std::atomic<std::uint32_t> next_id_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards bodies_: channels push from any thread, fetches take
   std::unordered_map<std::uint32_t, ChannelBody> bodies_;
 };
 

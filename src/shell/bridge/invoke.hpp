@@ -48,10 +48,17 @@ struct JsonText {
 };
 struct ErrorValue {
   nlohmann::json value;
+  ErrorKind kind = ErrorKind::Other;  // for the host; the page receives only the value
 };
 using InvokeReply = std::variant<JsonText, Bytes, ErrorValue>;
 
 inline InvokeReply error_reply(std::string text) { return ErrorValue{std::move(text)}; }
+inline InvokeReply error_reply(ErrorKind kind, std::string text) {
+  return ErrorValue{std::move(text), kind};
+}
+inline InvokeReply error_reply(const Error& error) {
+  return error_reply(error.kind, error.message);
+}
 
 // Delivers the reply of one invoke. Callable from any thread, at most once.
 using InvokeResponder = std::function<void(InvokeReply)>;

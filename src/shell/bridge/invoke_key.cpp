@@ -14,7 +14,8 @@ namespace velmar {
 Result<std::string> draw_invoke_key() {
   std::array<unsigned char, 16> bytes{};
   if (getentropy(bytes.data(), bytes.size()) != 0) {
-    return fail(std::string("failed to draw the invoke key: ") + std::strerror(errno));
+    return fail(ErrorKind::Platform,
+                std::string("failed to draw the invoke key: ") + std::strerror(errno));
   }
   auto text = z85_encode(bytes);
   if (!text) return fail("failed to encode the invoke key");

@@ -7,6 +7,9 @@ namespace velmar {
 
 namespace {
 
+// Every failure here is the page's malformed input.
+Error invalid(std::string text) { return fail(ErrorKind::InvalidInput, std::move(text)); }
+
 using nlohmann::json;
 
 // Longer JSON texts go through JSON.parse.
@@ -34,19 +37,19 @@ bool is_header_value(std::string_view value) {
 
 Result<std::string> text_member(const json& object, const char* name) {
   const auto it = object.find(name);
-  if (it == object.end()) return fail(std::string("missing field `") + name + "`");
+  if (it == object.end()) return invalid(std::string("missing field `") + name + "`");
   if (!it->is_string())
-    return fail(std::string("invalid type for `") + name + "`: expected a string");
+    return invalid(std::string("invalid type for `") + name + "`: expected a string");
   return it->get<std::string>();
 }
 
 Result<std::uint32_t> id_member(const json& object, const char* name) {
   const auto it = object.find(name);
-  if (it == object.end()) return fail(std::string("missing field `") + name + "`");
+  if (it == object.end()) return invalid(std::string("missing field `") + name + "`");
   if (!it->is_number_unsigned() ||
       it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-    return fail(std::string("invalid value for `") + name +
-                "`: expected an unsigned 32-bit integer");
+    return invalid(std::string("invalid value for `") + name +
+                   "`: expected an unsigned 32-bit integer");
   }
   return static_cast<std::uint32_t>(it->get<std::uint64_t>());
 }
@@ -54,22 +57,23 @@ Result<std::uint32_t> id_member(const json& object, const char* name) {
 Result<Headers> option_headers(const json& message) {
   const auto options = message.find("options");
   if (options == message.end() || options->is_null()) return Headers{};
-  if (!options->is_object()) return fail("invalid type for `options`: expected an object");
+  if (!options->is_object()) return invalid("invalid type for `options`: expected an object");
   if (const auto blocked = options->find("customProtocolIpcBlocked");
       blocked != options->end() && !blocked->is_null() && !blocked->is_boolean()) {
-    return fail("invalid type for `options.customProtocolIpcBlocked`: expected a boolean");
+    return invalid("invalid type for `options.customProtocolIpcBlocked`: expected a boolean");
   }
   const auto headers = options->find("headers");
   if (headers == options->end() || headers->is_null()) return Headers{};
-  if (!headers->is_object()) return fail("invalid type for `options.headers`: expected an object");
+  if (!headers->is_object())
+    return invalid("invalid type for `options.headers`: expected an object");
   Headers out;
   for (const auto& [name, value] : headers->items()) {
     if (!value.is_string()) {
-      return fail("invalid type for header `" + name + "`: expected a string");
+      return invalid("invalid type for header `" + name + "`: expected a string");
     }
     const auto& text = value.get_ref<const std::string&>();
     if (!is_header_name(name) || !is_header_value(text)) {
-      return fail("invalid header `" + name + "` `" + text + "`");
+      return invalid("invalid header `" + name + "` `" + text + "`");
     }
     out.emplace_back(name, text);
   }
@@ -84,25 +88,25 @@ Result<InvokeRequest> parse_channel_message(std::string_view text, Url frame_url
     message = json::parse(text);
   } catch (const json::exception& e) {
     // Not only syntax: a number beyond a double is the reader's out_of_range.
-    return fail(e.what());
+    return invalid(e.what());
   }
-  if (!message.is_object()) return fail("invalid type: expected an invoke message object");
+  if (!message.is_object()) return invalid("invalid type: expected an invoke message object");
 
   InvokeRequest request;
   auto cmd = text_member(message, "cmd");
-  if (!cmd) return fail(cmd.error());
+  if (!cmd) return cmd.failure();
   request.command = std::move(*cmd);
   auto callback = id_member(message, "callback");
-  if (!callback) return fail(callback.error());
+  if (!callback) return callback.failure();
   request.callback = *callback;
   auto error = id_member(message, "error");
-  if (!error) return fail(error.error());
+  if (!error) return error.failure();
   request.error = *error;
   auto headers = option_headers(message);
-  if (!headers) return fail(headers.error());
+  if (!headers) return headers.failure();
   request.headers = std::move(*headers);
   auto key = text_member(message, "__DESKHOST_INVOKE_KEY__");
-  if (!key) return fail(key.error());
+  if (!key) return key.failure();
   request.invoke_key = std::move(*key);
 
   // JSON.stringify leaves out an undefined payload; it reads as null.

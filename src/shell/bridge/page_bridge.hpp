@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,8 @@ namespace velmar {
 class ChannelDataQueue;
 
 // What the bridge knows of the web view an invoke came from. Owned by the
-// window manager; the bridge keeps only weak references.
+// window manager; the bridge keeps only weak references. Immutable, so any
+// thread may read it.
 class WebViewHandle {
  public:
   WebViewHandle(std::string window_label, std::string webview_label,
@@ -27,18 +27,14 @@ class WebViewHandle {
         webview_label_(std::move(webview_label)),
         evaluate_(std::move(evaluate)) {}
 
-  std::string window_label() const {
-    std::lock_guard lock(mutex_);
-    return window_label_;
-  }
+  const std::string& window_label() const { return window_label_; }
   const std::string& webview_label() const { return webview_label_; }
   // Runs a script in the page's main frame. Callable from any thread: the
   // window manager posts it to the main thread.
   void evaluate(std::string script) const { evaluate_(std::move(script)); }
 
  private:
-  mutable std::mutex mutex_;
-  std::string window_label_;
+  const std::string window_label_;
   const std::string webview_label_;
   const std::function<void(std::string)> evaluate_;
 };

@@ -10,6 +10,9 @@ namespace velmar {
 
 namespace {
 
+// Every failure here is the page's malformed input.
+Error invalid(std::string text) { return fail(ErrorKind::InvalidInput, std::move(text)); }
+
 // "Visible text" as header values must be to be read as text: tab and
 // printable ASCII.
 bool is_visible_text(std::string_view value) {
@@ -97,12 +100,13 @@ std::string command_from_url(std::string_view url) {
 Result<std::uint32_t> id_header(const Headers& headers, std::string_view name,
                                 std::string_view kind) {
   const auto* value = find_header(headers, name);
-  if (!value) return fail("missing " + std::string(name) + " header");
+  if (!value) return invalid("missing " + std::string(name) + " header");
   if (!is_visible_text(*value)) {
-    return fail("Deskhost " + std::string(kind) + " header value must be a string");
+    return invalid("Deskhost " + std::string(kind) + " header value must be a string");
   }
   auto id = parse_u32(*value);
-  if (!id) return fail("Deskhost " + std::string(kind) + " header value must be a numeric string");
+  if (!id)
+    return invalid("Deskhost " + std::string(kind) + " header value must be a numeric string");
   return *id;
 }
 
@@ -112,7 +116,7 @@ Result<nlohmann::json> read_json(const std::string& text) {
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     // Not only syntax: a number beyond a double is the reader's out_of_range.
-    return fail(e.what());
+    return invalid(e.what());
   }
 }
 
@@ -127,27 +131,27 @@ Result<CheckedSchemeRequest> check_scheme_request(platform::HttpRequest http) {
   if (const auto* header = find_header(http.headers, "Content-Type");
       header && is_visible_text(*header)) {
     auto essence = media_type_essence(*header);
-    if (!essence) return fail("unknown content type");
+    if (!essence) return invalid("unknown content type");
     content_type = std::move(*essence);
   }
 
   const auto* key = find_header(http.headers, "Deskhost-Invoke-Key");
-  if (!key) return fail("missing Deskhost-Invoke-Key header");
-  if (!is_visible_text(*key)) return fail("Deskhost invoke key header value must be a string");
+  if (!key) return invalid("missing Deskhost-Invoke-Key header");
+  if (!is_visible_text(*key)) return invalid("Deskhost invoke key header value must be a string");
   request.invoke_key = *key;
 
   const auto* origin = find_header(http.headers, "Origin");
-  if (!origin) return fail("missing Origin header");
-  if (!is_visible_text(*origin)) return fail("Origin header value must be a string");
+  if (!origin) return invalid("missing Origin header");
+  if (!is_visible_text(*origin)) return invalid("Origin header value must be a string");
   auto page_url = Url::parse(*origin);
-  if (!page_url) return fail("Origin header is not a valid URL");
+  if (!page_url) return invalid("Origin header is not a valid URL");
   request.page_url = std::move(*page_url);
 
   auto callback = id_header(http.headers, "Deskhost-Callback", "callback");
-  if (!callback) return fail(callback.error());
+  if (!callback) return callback.failure();
   request.callback = *callback;
   auto error = id_header(http.headers, "Deskhost-Error", "error");
-  if (!error) return fail(error.error());
+  if (!error) return error.failure();
   request.error = *error;
 
   if (content_type == "application/octet-stream") {
@@ -161,12 +165,12 @@ Result<CheckedSchemeRequest> check_scheme_request(platform::HttpRequest http) {
       // The quick check leaves rare forms to the reader, which also gives
       // the description of a failure.
       auto document = read_json(http.body);
-      if (!document) return fail(document.error());
+      if (!document) return document.failure();
       request.body = std::move(*document);
     }
   } else {
-    return fail("content type " + std::string(trim(*find_header(http.headers, "Content-Type"))) +
-                " is not implemented");
+    return invalid("content type " + std::string(trim(*find_header(http.headers, "Content-Type"))) +
+                   " is not implemented");
   }
 
   request.headers = std::move(http.headers);
@@ -176,7 +180,7 @@ Result<CheckedSchemeRequest> check_scheme_request(platform::HttpRequest http) {
 Result<InvokeRequest> read_checked_body(CheckedSchemeRequest checked) {
   if (!checked.unread_json.empty()) {
     auto document = read_json(checked.unread_json);
-    if (!document) return fail(document.error());
+    if (!document) return document.failure();
     checked.unread_json = {};  // the text goes before the command runs
     checked.invoke.body = std::move(*document);
   }
@@ -185,7 +189,7 @@ Result<InvokeRequest> read_checked_body(CheckedSchemeRequest checked) {
 
 Result<InvokeRequest> parse_scheme_request(platform::HttpRequest http) {
   auto checked = check_scheme_request(std::move(http));
-  if (!checked) return fail(checked.error());
+  if (!checked) return checked.failure();
   return read_checked_body(std::move(*checked));
 }
 

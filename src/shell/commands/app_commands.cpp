@@ -35,7 +35,8 @@ CommandTable app_commands(const PermissionCatalog& catalog, const HostServices& 
   handlers["default_window_icon"] = [icon, resources](Invoke& invoke) {
     if (!icon) return invoke.respond(json_reply(nullptr));
     const auto view = invoke.view.lock();
-    if (!view) return invoke.respond(error_reply("the calling web view is gone"));
+    if (!view)
+      return invoke.respond(error_reply(ErrorKind::NotFound, "the calling web view is gone"));
     invoke.respond(json_reply(resources->add(view->webview_label(), icon)));
   };
 

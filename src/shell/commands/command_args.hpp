@@ -31,10 +31,13 @@ Result<T> read_argument(const Invoke& invoke, std::string_view key, ArgumentRead
   const nlohmann::json* value = find_argument(invoke, key);
   if (!value) {
     return fail(
+        ErrorKind::InvalidInput,
         argument_error(key, invoke.command_name, "missing required key " + std::string(key)));
   }
   auto read = reader(*value);
-  if (!read) return fail(argument_error(key, invoke.command_name, read.error()));
+  if (!read) {
+    return fail(ErrorKind::InvalidInput, argument_error(key, invoke.command_name, read.error()));
+  }
   return read;
 }
 
@@ -45,7 +48,9 @@ Result<std::optional<T>> read_optional_argument(const Invoke& invoke, std::strin
   const nlohmann::json* value = find_argument(invoke, key);
   if (!value || value->is_null()) return std::optional<T>();
   auto read = reader(*value);
-  if (!read) return fail(argument_error(key, invoke.command_name, read.error()));
+  if (!read) {
+    return fail(ErrorKind::InvalidInput, argument_error(key, invoke.command_name, read.error()));
+  }
   return std::optional<T>(std::move(*read));
 }
 

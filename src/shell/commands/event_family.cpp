@@ -16,40 +16,40 @@ json payload_argument(const Invoke& invoke) {
 }
 
 void reply(Invoke& invoke, const Result<void>& done) {
-  invoke.respond(done ? InvokeReply{JsonText{"null"}} : error_reply(done.error()));
+  invoke.respond(done ? InvokeReply{JsonText{"null"}} : error_reply(done.failure()));
 }
 
 void listen(EventHub& hub, Invoke& invoke) {
   auto event = read_argument(invoke, "event", read_event_name);
-  if (!event) return invoke.respond(error_reply(event.error()));
+  if (!event) return invoke.respond(error_reply(event.failure()));
   auto target = read_argument(invoke, "target", read_event_target);
-  if (!target) return invoke.respond(error_reply(target.error()));
+  if (!target) return invoke.respond(error_reply(target.failure()));
   auto handler = read_argument(invoke, "handler", read_u32);
-  if (!handler) return invoke.respond(error_reply(handler.error()));
+  if (!handler) return invoke.respond(error_reply(handler.failure()));
   auto id = hub.listen(invoke.view, *event, *target, *handler);
-  invoke.respond(id ? InvokeReply{JsonText{std::to_string(*id)}} : error_reply(id.error()));
+  invoke.respond(id ? InvokeReply{JsonText{std::to_string(*id)}} : error_reply(id.failure()));
 }
 
 void unlisten(EventHub& hub, Invoke& invoke) {
   auto event = read_argument(invoke, "event", read_event_name);
-  if (!event) return invoke.respond(error_reply(event.error()));
+  if (!event) return invoke.respond(error_reply(event.failure()));
   auto id = read_argument(invoke, "eventId", read_u32);
-  if (!id) return invoke.respond(error_reply(id.error()));
+  if (!id) return invoke.respond(error_reply(id.failure()));
   hub.unlisten(*event, *id);
   reply(invoke, {});
 }
 
 void emit(EventHub& hub, Invoke& invoke) {
   auto event = read_argument(invoke, "event", read_event_name);
-  if (!event) return invoke.respond(error_reply(event.error()));
+  if (!event) return invoke.respond(error_reply(event.failure()));
   reply(invoke, hub.emit(*event, payload_argument(invoke), EventSelection::all()));
 }
 
 void emit_to(EventHub& hub, Invoke& invoke) {
   auto target = read_argument(invoke, "target", read_event_target);
-  if (!target) return invoke.respond(error_reply(target.error()));
+  if (!target) return invoke.respond(error_reply(target.failure()));
   auto event = read_argument(invoke, "event", read_event_name);
-  if (!event) return invoke.respond(error_reply(event.error()));
+  if (!event) return invoke.respond(error_reply(event.failure()));
   const auto selection = target->kind == EventTarget::Kind::Any
                              ? EventSelection::all()
                              : EventSelection::to(std::move(*target));

@@ -18,7 +18,8 @@ CommandHandler window_command(platform::App& app, WindowCommand run) {
   return main_thread_command(app, [&app, run = std::move(run)](Invoke& invoke) {
     const auto view = invoke.view.lock();
     platform::Window* window = view ? app.find_window(view->window_label()) : nullptr;
-    if (!window) return invoke.respond(error_reply("the calling window is gone"));
+    if (!window)
+      return invoke.respond(error_reply(ErrorKind::NotFound, "the calling window is gone"));
     run(invoke, *window);
   });
 }

@@ -29,7 +29,7 @@ class ResourceTable {
     std::string owner;
     std::shared_ptr<const ImageResource> image;
   };
-  mutable std::mutex mutex_;
+  mutable std::mutex mutex_;  // guards entries_: commands on pool threads share the table
   std::map<std::uint32_t, Entry> entries_;
   std::uint32_t next_id_ = 1;
 };

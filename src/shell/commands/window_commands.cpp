@@ -87,19 +87,19 @@ CommandTable window_commands(const PermissionCatalog& catalog, const HostService
 
   add("set_title", [](Invoke& invoke, platform::Window& window) {
     auto title = read_argument(invoke, "title", read_string);
-    if (!title) return invoke.respond(error_reply(title.error()));
+    if (!title) return invoke.respond(error_reply(title.failure()));
     window.control().set_title(*title);
     invoke.respond(json_reply(nullptr));
   });
   add("set_fullscreen", [](Invoke& invoke, platform::Window& window) {
     auto fullscreen = read_argument(invoke, "fullscreen", read_bool);
-    if (!fullscreen) return invoke.respond(error_reply(fullscreen.error()));
+    if (!fullscreen) return invoke.respond(error_reply(fullscreen.failure()));
     window.control().perform(*fullscreen ? Action::EnterFullScreen : Action::LeaveFullScreen);
     invoke.respond(json_reply(nullptr));
   });
   add("set_size", [](Invoke& invoke, platform::Window& window) {
     auto size = read_argument(invoke, "size", read_size);
-    if (!size) return invoke.respond(error_reply(size.error()));
+    if (!size) return invoke.respond(error_reply(size.failure()));
     window.control().set_inner_size({size->width, size->height});
     invoke.respond(json_reply(nullptr));
   });
@@ -111,7 +111,7 @@ CommandTable window_commands(const PermissionCatalog& catalog, const HostService
     const SizeLimit set_limit = entry.second;
     add(entry.first, [set_limit](Invoke& invoke, platform::Window& window) {
       auto size = read_optional_argument(invoke, "size", read_size);
-      if (!size) return invoke.respond(error_reply(size.error()));
+      if (!size) return invoke.respond(error_reply(size.failure()));
       std::optional<platform::PixelSize> limit;
       if (*size) limit = platform::PixelSize{(*size)->width, (*size)->height};
       (window.control().*set_limit)(limit);
@@ -120,7 +120,7 @@ CommandTable window_commands(const PermissionCatalog& catalog, const HostService
   }
   add("set_position", [](Invoke& invoke, platform::Window& window) {
     auto position = read_argument(invoke, "position", read_position);
-    if (!position) return invoke.respond(error_reply(position.error()));
+    if (!position) return invoke.respond(error_reply(position.failure()));
     window.control().set_outer_position(position->x, position->y);
     invoke.respond(json_reply(nullptr));
   });

@@ -24,7 +24,7 @@ Result<std::uint32_t> EventHub::listen(const std::weak_ptr<WebViewHandle>& view,
                                        const std::string& event, const EventTarget& target,
                                        std::uint32_t handler) {
   auto page = view.lock();
-  if (!page) return fail("failed to acquire webview reference");
+  if (!page) return fail(ErrorKind::NotFound, "failed to acquire webview reference");
   const std::uint32_t id = next_id_.fetch_add(1);
   // The entry exists in the page before any delivery for it can be queued:
   // both travel through the web view's one ordered evaluation queue.
@@ -51,10 +51,11 @@ void EventHub::unlisten(const std::string& event, std::uint32_t id) {
 Result<void> EventHub::emit(const std::string& event, const nlohmann::json& payload,
                             const EventSelection& selection) {
   if (!is_valid_event_name(event)) {
-    return fail("only alphanumeric, '-', '/', ':', '_' permitted for event names: " + event);
+    return fail(ErrorKind::InvalidInput,
+                "only alphanumeric, '-', '/', ':', '_' permitted for event names: " + event);
   }
   auto payload_json = write_json(payload);
-  if (!payload_json) return fail(payload_json.error());
+  if (!payload_json) return fail(ErrorKind::InvalidInput, payload_json.error());
   const std::string name_json = to_json_text(event);
 
   std::lock_guard registry_lock(registry_mutex_);

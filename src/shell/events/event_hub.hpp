@@ -72,9 +72,9 @@ class EventHub {
   // web view label -> event name -> listeners in registration order.
   using Registry = std::map<std::string, std::map<std::string, std::vector<Listener>>>;
 
-  mutable std::mutex registry_mutex_;  // taken before views_mutex_
+  mutable std::mutex registry_mutex_;  // guards registry_; taken before views_mutex_
   Registry registry_;
-  std::mutex views_mutex_;
+  std::mutex views_mutex_;  // guards views_
   std::map<std::string, std::weak_ptr<WebViewHandle>> views_;
   std::atomic<std::uint32_t> next_id_{0};
 };

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "base/deferred.hpp"
 #include "base/log.hpp"
 #include "base/url.hpp"
 #include "base/utf8.hpp"
@@ -89,10 +90,11 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   void on_destroyed() override {
     handle_.reset();  // the bridge now sees the web view as gone
     if (owner_.hooks_.destroyed) owner_.hooks_.destroyed(label_);
-    // The platform is still inside its destroy signal: release the window after it.
+    // The platform is still inside its destroy signal: release the window after
+    // it, unless the manager itself has gone by then.
     WindowManager* owner = &owner_;
-    std::string label = label_;
-    owner_.app_.post([owner, label] { owner->forget(label); });
+    owner_.app_.post(deferred("forgetting a window", owner_.lifetime_.watch(),
+                              [owner, label = label_] { owner->forget(label); }));
   }
 
   bool on_navigation(const platform::NavigationRequest& request) override {
@@ -252,6 +254,8 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
       respond(platform::HttpResponse{403, {}, {}});
       return;
     }
+    // Pool tasks may use the bridge and the context: the runtime is joined
+    // before either goes (Shell::Parts).
     if (scheme == kInvokeScheme) {
       // A page decides how large a body is: reading it as JSON happens off the
       // main thread, which stays free for the window and other invokes.
@@ -377,7 +381,7 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   const std::set<std::string> taken = labels();
   if (auto checked = check_window_label(spec.label, taken, taken); !checked) return checked;
   auto address = resolve_window_address(spec.url, base_address(context_.config));
-  if (!address) return fail(address.error());
+  if (!address) return address.failure();
 
   platform::WindowSetup setup;
   setup.spec = spec;
@@ -401,7 +405,8 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
     std::error_code ec;
     std::filesystem::create_directories(*spec.dataDirectory, ec);
     if (ec)
-      return fail("cannot create data directory " + *spec.dataDirectory + ": " + ec.message());
+      return fail(ErrorKind::Platform,
+                  "cannot create data directory " + *spec.dataDirectory + ": " + ec.message());
     setup.data_store.data_directory = *spec.dataDirectory;
   } else if (spec.dataStoreIdentifier) {
     setup.data_store.identifier = hex(*spec.dataStoreIdentifier);
@@ -410,7 +415,7 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   auto window = std::make_shared<ManagedWindow>(*this, spec.label, window_origin(*address));
   window->make_handle();
   auto native = app_.create_window(setup, *window);
-  if (!native) return fail(native.error());
+  if (!native) return native.failure();
   window->attach(std::move(*native));
   auto handle = window->handle();
   windows_.emplace(spec.label, std::move(window));

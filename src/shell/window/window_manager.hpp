@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "base/deferred.hpp"
 #include "base/result.hpp"
 #include "context/app_context.hpp"
 #include "platform/platform.hpp"
@@ -63,6 +64,7 @@ class WindowManager {
   Hooks hooks_;
   std::function<void()> last_window_closed_;
   std::map<std::string, std::shared_ptr<ManagedWindow>> windows_;
+  Lifetime lifetime_;  // watched by work posted on the manager's behalf
 };
 
 }  // namespace velmar

@@ -12,12 +12,14 @@ namespace velmar {
 Result<void> check_window_label(std::string_view label, const std::set<std::string>& window_labels,
                                 const std::set<std::string>& webview_labels) {
   if (!is_valid_label(label)) {
-    return fail("Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`.");
+    return fail(ErrorKind::InvalidInput,
+                "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`.");
   }
   const std::string key(label);
-  if (window_labels.contains(key)) return fail("a window with label `" + key + "` already exists");
+  if (window_labels.contains(key))
+    return fail(ErrorKind::Refused, "a window with label `" + key + "` already exists");
   if (webview_labels.contains(key))
-    return fail("a webview with label `" + key + "` already exists");
+    return fail(ErrorKind::Refused, "a webview with label `" + key + "` already exists");
   return {};
 }
 
@@ -26,11 +28,12 @@ Result<std::string> resolve_window_address(const WindowUrl& url, std::string_vie
   if (url.kind == WindowUrl::Kind::AppPath) {
     auto base_url = Url::parse(base);
     auto joined = base_url ? Url::parse(url.text, &*base_url) : std::nullopt;
-    if (!joined) return fail("cannot resolve application path `" + url.text + "`");
+    if (!joined)
+      return fail(ErrorKind::InvalidInput, "cannot resolve application path `" + url.text + "`");
     resolved = joined->href();
   }
   if (auto parsed = Url::parse(resolved); parsed && parsed->scheme == "data") {
-    return fail("data URLs are not supported as window addresses");
+    return fail(ErrorKind::InvalidInput, "data URLs are not supported as window addresses");
   }
   return resolved;
 }

@@ -117,9 +117,11 @@ struct Decision {
     request.invoke_key = key;
     request.body = nlohmann::json::object();
     std::string result = "<none>";
+    kind.reset();
     authorizer.authorize_and_dispatch(std::move(request), view.handle, [&](InvokeReply reply) {
       if (const auto* error = std::get_if<ErrorValue>(&reply)) {
         result = error->value.get<std::string>();
+        kind = error->kind;
       } else {
         result = "";
       }
@@ -132,6 +134,7 @@ struct Decision {
   InvokeAuthorizer authorizer;
   std::string dispatched;
   std::size_t grants = 0;
+  std::optional<ErrorKind> kind;  // of the last refusal
 };
 
 struct DecisionCase {
@@ -214,6 +217,25 @@ TEST(DecisionTest, AfterAGrantPasses) {
   EXPECT_EQ(decision.grants, 1u);
   EXPECT_EQ(decision.run("plugin:window|set_title", hosted),
             "Command plugin:window|set_title not allowed by ACL");
+}
+
+// The host tells a refusal from a missing command by kind, not by wording.
+TEST(DecisionTest, RefusalsAndMissingCommandsDifferInKind) {
+  Decision decision(testing::authority_allowing({"plugin:nosuch|cmd", "plugin:path|join"}));
+  const struct {
+    const char* command;
+    ErrorKind kind;
+  } cases[] = {
+      {"plugin:window|set_title", ErrorKind::Refused},
+      {"plugin:nosuch|cmd", ErrorKind::NotFound},
+      {"plugin:path|join", ErrorKind::NotFound},
+      {"greet", ErrorKind::NotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    decision.run(c.command, testing::kHosted);
+    EXPECT_EQ(decision.kind, c.kind);
+  }
 }
 
 TEST(DecisionTest, WindowLabelNarrowsTheGrant) {

@@ -58,9 +58,10 @@ TEST_F(WindowManagerTest, RefusalsLeaveNoWindowBehind) {
   auto twice = windows_.open(spec("main"));
   ASSERT_FALSE(twice.ok());
   EXPECT_EQ(twice.error(), "a window with label `main` already exists");
+  EXPECT_EQ(twice.error_kind(), ErrorKind::Refused);
   WindowSpec data = spec("data");
   data.url = WindowUrl::custom_scheme("data:text/html,x");
-  EXPECT_FALSE(windows_.open(data).ok());
+  EXPECT_EQ(windows_.open(data).error_kind(), ErrorKind::InvalidInput);
   app_.fail_windows = true;
   EXPECT_EQ(windows_.open(spec("other")).error(), "no window today");
   EXPECT_EQ(windows_.labels(), (std::set<std::string>{"main"}));
@@ -76,6 +77,26 @@ TEST_F(WindowManagerTest, ClosingTheLastWindowExitsWithZero) {
   app_.drain();
   EXPECT_EQ(app_.exit_code, 0);
   EXPECT_TRUE(windows_.labels().empty());
+}
+
+// The platform reports a window's end from inside its destroy signal; the
+// release that follows must not reach a manager that has gone meanwhile.
+TEST(WindowManagerLifetimeTest, ADestroyedWindowReleasedAfterItsManagerIsSkipped) {
+  testing::FakeApp app;
+  AppContext context = build_app_context();
+  TaskRuntime tasks{1};
+  PageBridge bridge(PageBridge::Options{context.authority, "https://app.velmar.kr/", "k", "linux"});
+  auto manager = std::make_unique<WindowManager>(app, context, bridge, tasks);
+  bool last_closed = false;
+  manager->on_last_window_closed([&] { last_closed = true; });
+  WindowSpec spec = main_window_spec("https://app.velmar.kr/");
+  ASSERT_TRUE(manager->open(spec).ok());
+  const std::size_t posted = app.tasks.size();
+  app.windows[0]->destroy();
+  ASSERT_EQ(app.tasks.size(), posted + 1);  // the release, posted
+  manager.reset();
+  app.drain();
+  EXPECT_FALSE(last_closed);
 }
 
 TEST_F(WindowManagerTest, APreventedCloseKeepsTheWindow) {
