@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/result.hpp"
+
 namespace velmar {
 namespace {
 
