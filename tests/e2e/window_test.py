@@ -221,7 +221,11 @@ class WindowTest(ShellTestCase):
                          [["mousedown", 1], ["mouseup", 1], ["mousedown", 2], ["mouseup", 2]])
 
     def test_killed_web_process_reloads_the_page(self):
-        self.server.page("/current", page("current", report_script("loaded", "location.pathname")))
+        # Reported once drawn: a frame is acknowledged by the shell's process after
+        # it has heard of the commit, so the shell knows which page was shown.
+        self.server.page("/current", page("current", "requestAnimationFrame(() => "
+                                          "requestAnimationFrame(() => "
+                                          + report_script("loaded", "location.pathname") + "))"))
         self.server.page("/", page("", "location.href = '/current';"))
         shell = self.start_shell()
         self.assertEqual(self.server.report("loaded"), "/current")
