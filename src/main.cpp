@@ -15,6 +15,7 @@
 #include "shell/bridge/invoke_key.hpp"
 #include "shell/home_folder.hpp"
 #include "shell/shell.hpp"
+#include "shell/single_instance.hpp"
 #include "shell/window/window_rules.hpp"
 
 namespace {
@@ -92,10 +93,9 @@ int main() {
   if (!app) fatal(kMainThread, launch_failure + app.error());
   if (!home_warning.empty()) velmar::log::warning(home_warning);  // now that logging is set up
 
-  // One instance per session: a second launch brings the first one forward
-  // and ends. A WebDriver session needs a process of its own.
-  if (!velmar::automation_requested() &&
-      (*app)->claim_instance() == velmar::platform::InstanceRole::Secondary) {
+  // One instance per session: a second launch brings the first one forward and ends.
+  if (velmar::claim_single_instance(**app, context.config.identity.identifier,
+                                    velmar::automation_requested()) == velmar::Launch::End) {
     return 0;
   }
 

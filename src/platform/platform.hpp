@@ -183,6 +183,25 @@ struct Confirmation {
   std::string accept_label;
 };
 
+// A notification a page asks to show, its texts as the page gave them.
+struct NotificationRequest {
+  std::string title;
+  std::string body;
+};
+
+// What the desktop's notification service said it can do.
+struct NotificationService {
+  // Whether it renders markup in a notification's body; nothing while the
+  // service has not answered (or there is none).
+  std::optional<bool> body_markup;
+};
+
+// The texts to send to the notification service, chosen by the shell.
+struct NotificationText {
+  std::string title;
+  std::string body;
+};
+
 // Where a download goes, chosen by the shell.
 struct DownloadDestination {
   // Absolute path. The file already exists (claimed by the shell) and is
@@ -245,6 +264,11 @@ class WindowEvents {
   // A value posted to the `ipc` message channel: its text, or nothing when it
   // is not a string. `frame_url` is the best known address of the posting frame.
   virtual void on_script_message(const std::string& frame_url, std::optional<std::string> text) = 0;
+  // A page of this web view shows a notification (its origin may notify):
+  // return the texts to send to `service`, or nothing to drop it. Dropped or
+  // not, the page's own events are WebKit's business.
+  virtual std::optional<NotificationText> on_notification(const NotificationRequest& request,
+                                                          const NotificationService& service) = 0;
 };
 
 // A window's client area (menu bar and web view) or its frame, in device pixels.
@@ -355,8 +379,10 @@ class AppEvents {
   virtual void on_quit_requested() = 0;
   // The system appearance changed.
   virtual void on_theme_changed(bool dark) = 0;
-  // The application was launched again while running (re-open).
-  virtual void on_reopen() = 0;
+  // The application was launched again while running (re-open). Returns true
+  // when the shell presented its windows (or start-up is about to show them),
+  // which the later launch takes as its cue to end.
+  virtual bool on_reopen() = 0;
 };
 
 // The user's folders as the system names them.
@@ -378,11 +404,16 @@ enum class UserFolder {
   Videos,
 };
 
-// What claiming the application's identity on the desktop found.
-enum class InstanceRole {
-  Primary,    // this process owns it; later launches reach it as re-opens
-  Secondary,  // another process owns it and has been asked to re-open
-  Alone,      // no session bus: nothing to claim
+// What claiming the application's identity on the session bus found.
+struct InstanceClaim {
+  enum class Outcome {
+    Owned,          // this process owns it; later launches reach it as re-opens
+    HandedOver,     // another process owns it and answered that it presented its windows
+    NotHandedOver,  // another process owns it and gave no such answer in time
+    Unavailable,    // no session bus, or the bus failed: nothing claimed
+  };
+  Outcome outcome = Outcome::Unavailable;
+  std::string detail;  // for NotHandedOver and Unavailable: what happened
 };
 
 class App {
@@ -404,8 +435,11 @@ class App {
                                                         WindowEvents& events) = 0;
   // The open window made from the WindowSetup with this label, if any.
   virtual Window* find_window(const std::string& label) = 0;
-  // Claims the application identifier on the session bus, before run().
-  virtual InstanceRole claim_instance() = 0;
+  // Claims the application identifier on the session bus, before run(); when
+  // another process owns it, asks it to present its windows. Returns within
+  // `budget` whatever the bus or the other process does. Once owned, later
+  // launches arrive as AppEvents::on_reopen while run() runs.
+  virtual InstanceClaim claim_instance(std::chrono::milliseconds budget) = 0;
   // Runs the event loop until exit(); returns the exit code.
   virtual int run(AppEvents& events) = 0;
   virtual void exit(int code) = 0;

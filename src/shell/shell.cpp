@@ -122,6 +122,7 @@ Result<int> Shell::run() {
 }
 
 void Shell::on_ready() {
+  ready_ = true;
   for (const WindowSpec& spec : context_.config.app.windows) {
     if (!spec.create) continue;
     if (auto opened = parts_->windows.open(spec); !opened) {
@@ -144,7 +145,8 @@ void Shell::on_theme_changed(bool dark) {
   }
 }
 
-// A second launch: the user wants the running application in front.
-void Shell::on_reopen() { parts_->windows.present_all(); }
+// A second launch: the user wants the running application in front. Before
+// start-up has opened its windows, they come to the front by themselves.
+bool Shell::on_reopen() { return parts_->windows.present_all() || !ready_; }
 
 }  // namespace velmar

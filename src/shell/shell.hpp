@@ -27,13 +27,14 @@ class Shell final : private platform::AppEvents {
   void on_ready() override;
   void on_quit_requested() override;
   void on_theme_changed(bool dark) override;
-  void on_reopen() override;
+  bool on_reopen() override;
 
   struct Parts;
   AppContext context_;
   platform::App& app_;
   std::unique_ptr<Parts> parts_;
   std::optional<std::string> setup_error_;
+  bool ready_ = false;  // start-up has opened its windows
 };
 
 }  // namespace velmar

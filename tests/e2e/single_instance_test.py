@@ -1,10 +1,20 @@
 """One instance per desktop session in the real shell: a second launch brings
 the running window forward and ends with status 0; without a session bus, or
-under automation, every launch runs on its own."""
+under automation, every launch runs on its own; any other owner of the bus
+name gets neither the launch nor a wait."""
 
+import os
+import select
+import signal
+import subprocess
 import unittest
 
 from harness import WindowManagerTestCase, report_script, wait_until
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The stand-in owner needs the GObject bindings of the system's Python.
+SYSTEM_PYTHON = "/usr/bin/python3"
+BUS_NAME = "kr.velmar.desktop"
 
 
 class SingleInstanceTest(WindowManagerTestCase):
@@ -16,6 +26,19 @@ class SingleInstanceTest(WindowManagerTestCase):
 
     def map_state(self, window):
         return "IsViewable" in self.x("xwininfo", "-id", window)
+
+    def own_bus_name(self, bus):
+        """Another program that owns the bus name and answers the generic Activate."""
+        owner = subprocess.Popen(
+            [SYSTEM_PYTHON, os.path.join(HERE, "tools", "bus_name_owner.py"), BUS_NAME],
+            env={**os.environ, **bus}, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(owner.stdout.close)
+        self.addCleanup(owner.wait, 10)
+        self.addCleanup(owner.kill)
+        ready, _, _ = select.select([owner.stdout], [], [], 15)
+        self.assertTrue(ready and owner.stdout.readline().strip() == "ready",
+                        "the stand-in owner did not take the name")
+        return owner
 
     def test_a_second_launch_presents_the_first_and_exits_zero(self):
         first = self.start_shell(env=self.bus)
@@ -32,6 +55,25 @@ class SingleInstanceTest(WindowManagerTestCase):
         # The second launch opened nothing and loaded nothing.
         self.assertEqual(len(self.server.requests_to("/")), 1)
         self.assertIsNone(first.process.poll())
+
+    def test_another_owner_of_the_name_gets_no_hand_over(self):
+        for name in ("answers the generic activate", "never answers"):
+            with self.subTest(name):
+                self.server.reports.clear()
+                bus = self.session_bus()
+                owner = self.own_bus_name(bus)
+                if name == "never answers":
+                    # A hung process (SIGKILL still ends it): the bus queues every call to it.
+                    os.kill(owner.pid, signal.SIGSTOP)
+                launch = self.start_shell(env=bus)
+                # Far below the bus's own 25 s timeout, with room for a slow machine.
+                launch.window_id(self.display, timeout=10)
+                self.server.report("loaded")
+                warning = f"{BUS_NAME} is owned by another process on the session bus"
+                wait_until(lambda: warning in launch.error_output(), 10,
+                           what=f"the warning in {launch.error_output()!r}")
+                self.assertIsNone(launch.process.poll())
+                launch.cleanup()
 
     def test_each_launch_runs_alone_without_a_bus_or_under_automation(self):
         for name, env in (("no bus", {}),

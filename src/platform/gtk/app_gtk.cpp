@@ -194,7 +194,9 @@ Result<std::unique_ptr<platform::Window>> GtkApp::create_window(const platform::
   return WindowGtk::create(*this, *context, setup, events);
 }
 
-platform::InstanceRole GtkApp::claim_instance() { return instance_.claim(identity_.identifier); }
+platform::InstanceClaim GtkApp::claim_instance(std::chrono::milliseconds budget) {
+  return instance_.claim(identity_.identifier, budget);
+}
 
 int GtkApp::run(platform::AppEvents& events) {
   events_ = &events;

@@ -33,7 +33,7 @@ class GtkApp final : public platform::App {
   Result<std::unique_ptr<platform::Window>> create_window(const platform::WindowSetup& setup,
                                                           platform::WindowEvents& events) override;
   platform::Window* find_window(const std::string& label) override;
-  platform::InstanceRole claim_instance() override;
+  platform::InstanceClaim claim_instance(std::chrono::milliseconds budget) override;
   int run(platform::AppEvents& events) override;
   void exit(int code) override;
   void post(std::function<void()> task) override;
@@ -66,7 +66,9 @@ class GtkApp final : public platform::App {
   DownloadsGtk downloads_;  // after the contexts: disconnects from them first
   std::unique_ptr<NetworkWatch> network_;
   SingleInstance instance_{[this] {
-    if (events_) guarded("re-open", [this] { events_->on_reopen(); });
+    bool presented = false;
+    if (events_) guarded("re-open", [&] { presented = events_->on_reopen(); });
+    return presented;
   }};
   std::vector<SignalConnection> theme_signals_;
   bool last_theme_dark_ = false;

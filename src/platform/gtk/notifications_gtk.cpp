@@ -1,11 +1,14 @@
 #include "platform/gtk/notifications_gtk.hpp"
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "base/log.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
-#include "velmar_platform_gtk_scripts/gtk_scripts.hpp"
+#include "platform/gtk/log_gtk.hpp"
+#include "platform/gtk/session_bus_gtk.hpp"
+#include "platform/gtk/window_gtk.hpp"
 
 namespace velmar::gtk {
 namespace {
@@ -43,8 +46,28 @@ class NotificationCenter {
     return center;
   }
 
-  void show(WebKitNotification* notification, GtkWindow* window,
+  // Connects to the session bus in the background, so that the service's
+  // capabilities are known before the first notification.
+  void start() {
+    if (started_ || !session_bus_configured()) return;
+    started_ = true;
+    g_bus_get(
+        G_BUS_TYPE_SESSION, nullptr,
+        +[](GObject*, GAsyncResult* result, gpointer) {
+          GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, nullptr));
+          // Without a bus, show() says so when a notification comes.
+          if (bus) instance().adopt(std::move(bus));
+        },
+        nullptr);
+  }
+
+  void show(platform::WindowEvents& events, WebKitNotification* notification, GtkWindow* window,
             const platform::AppIdentity& identity) {
+    const char* title = webkit_notification_get_title(notification);
+    const char* body = webkit_notification_get_body(notification);
+    const auto text = events.on_notification({title ? title : "", body ? body : ""},
+                                             {.body_markup = body_markup_});
+    if (!text) return;
     GDBusConnection* bus = connection();
     if (!bus) return;
     g_signal_connect_object(notification, "clicked", G_CALLBACK(on_clicked), window,
@@ -61,12 +84,10 @@ class NotificationCenter {
     g_variant_builder_add(&hints, "{sv}", "desktop-entry",
                           g_variant_new_string(identity.identifier.c_str()));
     pending_[notification] = false;
-    const char* body = webkit_notification_get_body(notification);
     g_dbus_connection_call(
         bus, kService, kPath, kInterface, "Notify",
         g_variant_new("(susssasa{sv}i)", identity.name.c_str(), 0u, identity.identifier.c_str(),
-                      webkit_notification_get_title(notification), body ? body : "", &actions,
-                      &hints, -1),
+                      text->title.c_str(), text->body.c_str(), &actions, &hints, -1),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_notified,
         g_object_ref(notification));
   }
@@ -76,22 +97,74 @@ class NotificationCenter {
   static constexpr const char* kPath = "/org/freedesktop/Notifications";
   static constexpr const char* kInterface = "org.freedesktop.Notifications";
 
-  // The session bus, connected on first use; null (and logged) without one.
+  // The session bus; null (and logged) without one.
   GDBusConnection* connection() {
     if (bus_) return bus_.get();
     GError* raw_error = nullptr;
-    bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+    GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
     GErrorPtr error(raw_error);
-    if (!bus_) {
+    if (!bus) {
       log::debug("notification dropped, no session bus: " + error_text(error.get()));
       return nullptr;
     }
+    adopt(std::move(bus));
+    return bus_.get();
+  }
+
+  void adopt(GObjectPtr<GDBusConnection> bus) {
+    if (bus_) return;
+    bus_ = std::move(bus);
     g_dbus_connection_signal_subscribe(bus_.get(), kService, kInterface, "ActionInvoked", kPath,
                                        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_action, this, nullptr);
     g_dbus_connection_signal_subscribe(bus_.get(), kService, kInterface, "NotificationClosed",
                                        kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_dismissed, this,
                                        nullptr);
-    return bus_.get();
+    // Each service that takes the name is asked what it can do; starting one
+    // if none runs, as the first notification would.
+    g_bus_watch_name_on_connection(bus_.get(), kService, G_BUS_NAME_WATCHER_FLAGS_AUTO_START,
+                                   on_service_appeared, on_service_vanished, this, nullptr);
+  }
+
+  static void on_service_appeared(GDBusConnection* bus, const char*, const char* owner,
+                                  gpointer data) {
+    auto& center = *static_cast<NotificationCenter*>(data);
+    center.body_markup_.reset();
+    center.service_owner_ = owner;
+    g_dbus_connection_call(bus, owner, kPath, kInterface, "GetCapabilities", nullptr,
+                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                           on_capabilities, g_strdup(owner));
+  }
+
+  static void on_service_vanished(GDBusConnection*, const char*, gpointer data) {
+    auto& center = *static_cast<NotificationCenter*>(data);
+    center.body_markup_.reset();
+    center.service_owner_.clear();
+  }
+
+  static void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
+    GCharPtr owner(static_cast<gchar*>(data));
+    GError* raw_error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error);
+    GErrorPtr error(raw_error);
+    auto& center = instance();
+    if (!reply) {
+      log::debug("the notification service did not tell its capabilities: " +
+                 error_text(error.get()));
+      return;
+    }
+    // A service that has gone meanwhile says nothing about the current one.
+    if (center.service_owner_ == owner.get()) {
+      GVariantIter* iter = nullptr;
+      const char* capability = nullptr;
+      bool markup = false;
+      g_variant_get(reply, "(as)", &iter);
+      while (g_variant_iter_loop(iter, "&s", &capability)) {
+        if (g_str_equal(capability, "body-markup")) markup = true;
+      }
+      g_variant_iter_free(iter);
+      center.body_markup_ = markup;
+    }
+    g_variant_unref(reply);
   }
 
   static void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
@@ -101,8 +174,7 @@ class NotificationCenter {
     GErrorPtr error(raw_error);
     if (!reply) {
       instance().pending_.erase(notification.get());
-      log::debug("notification dropped by the notification service: " +
-                 error_text(error.get()));
+      log::debug("notification dropped by the notification service: " + error_text(error.get()));
       return;
     }
     guint32 id = 0;
@@ -167,7 +239,10 @@ class NotificationCenter {
                            nullptr, nullptr);
   }
 
+  bool started_ = false;
   GObjectPtr<GDBusConnection> bus_;
+  std::string service_owner_;        // unique name of the service, when one runs
+  std::optional<bool> body_markup_;  // what that service said
   std::map<guint32, GObjectPtr<WebKitNotification>> shown_;
   // Sent, the service's id not known yet; true once the page closed it.
   std::map<WebKitNotification*, bool> pending_;
@@ -177,7 +252,14 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
                               gpointer window) {
   const auto* identity =
       static_cast<const platform::AppIdentity*>(g_object_get_data(G_OBJECT(view), kIdentityKey));
-  if (identity) NotificationCenter::instance().show(notification, GTK_WINDOW(window), *identity);
+  WindowGtk* owner = WindowGtk::from_web_view(view);
+  if (identity && owner) {
+    guarded("showing a notification", [&] {
+      NotificationCenter::instance().show(owner->events(), notification, GTK_WINDOW(window),
+                                          *identity);
+    });
+  }
+  // Handled even when dropped: WebKit's own delivery would send it anyway.
   return TRUE;
 }
 
@@ -190,15 +272,10 @@ void grant_notifications(WebKitWebContext* context, const std::vector<std::strin
       [](gpointer data, GClosure*) { delete static_cast<Origins*>(data); }, G_CONNECT_DEFAULT);
 }
 
-WebKitUserScript* notification_permission_script() {
-  const std::string source(scripts::notification_permission_text());
-  return webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-}
-
 void watch_notifications(WebKitWebView* view, GtkWindow* window,
                          const platform::AppIdentity& identity) {
   g_object_set_data(G_OBJECT(view), kIdentityKey, const_cast<platform::AppIdentity*>(&identity));
+  NotificationCenter::instance().start();
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect_object(view, "show-notification", G_CALLBACK(on_show_notification), window,
                           G_CONNECT_DEFAULT);

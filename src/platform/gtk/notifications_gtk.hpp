@@ -16,13 +16,10 @@ namespace velmar::gtk {
 // start; pages of other origins are never granted it.
 void grant_notifications(WebKitWebContext* context, const std::vector<std::string>& origins);
 
-// The script that lets granted origins ask for the permission without a user
-// gesture; to be placed in every frame at document start.
-WebKitUserScript* notification_permission_script();
-
 // Answers the web view's permission requests for notifications, shows its
-// notifications on the desktop under `identity` (which must outlive the view),
-// and brings `window` forward when the user clicks one of them.
+// notifications on the desktop under `identity` (which must outlive the view)
+// with the texts its window's events choose, and brings `window` forward when
+// the user clicks one of them.
 void watch_notifications(WebKitWebView* view, GtkWindow* window,
                          const platform::AppIdentity& identity);
 

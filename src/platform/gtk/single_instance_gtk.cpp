@@ -1,48 +1,158 @@
-// SingleInstance: the session-bus name, through GApplication's registration.
+// SingleInstance: the session-bus name, owned through the bus daemon, and the
+// `Present` method of an interface of velmar's own on the application's path.
 #include "platform/gtk/single_instance_gtk.hpp"
 
-#include <filesystem>
+#include <algorithm>
+#include <memory>
 
-#include "base/log.hpp"
+#include "platform/gtk/session_bus_gtk.hpp"
 
 namespace velmar::gtk {
 namespace {
 
-// Whether a session bus is there to be reached. Asking GIO otherwise could
-// start one (X11 autolaunch) just for this check.
-bool session_bus_configured() {
-  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) return true;
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(g_get_user_runtime_dir()) / "bus", ec);
+using Clock = std::chrono::steady_clock;
+using platform::InstanceClaim;
+
+// "kr.velmar.desktop" → "/kr/velmar/desktop", as applications name their object.
+std::string object_path(const std::string& identifier) {
+  std::string path = "/" + identifier;
+  for (char& c : path) {
+    if (c == '.') c = '/';
+    if (c == '-') c = '_';
+  }
+  return path;
+}
+
+std::string interface_xml(const std::string& interface) {
+  return "<node><interface name='" + interface +
+         "'><method name='Present'><arg type='b' direction='out'/></method></interface></node>";
+}
+
+int remaining_ms(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 1));
+}
+
+// The session bus, or nothing when it cannot be reached before `deadline`.
+// Connecting asynchronously on a context of its own lets a bus that never
+// answers be given up on.
+GObjectPtr<GDBusConnection> connect_before(Clock::time_point deadline, std::string& failure) {
+  struct Attempt {
+    GObjectPtr<GDBusConnection> bus;
+    std::string error;
+    bool done = false;
+  };
+  // Shared with the callback, which may come after this function gave up.
+  auto attempt = std::make_shared<Attempt>();
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  GObjectPtr<GCancellable> cancel(g_cancellable_new());
+  g_bus_get(
+      G_BUS_TYPE_SESSION, cancel.get(),
+      +[](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Attempt>> held(
+            static_cast<std::shared_ptr<Attempt>*>(data));
+        GError* raw = nullptr;
+        (*held)->bus.reset(g_bus_get_finish(result, &raw));
+        GErrorPtr error(raw);
+        (*held)->error = error_text(error.get());
+        (*held)->done = true;
+      },
+      new std::shared_ptr<Attempt>(attempt));
+  bool timed_out = false;
+  GSource* timer = g_timeout_source_new(static_cast<guint>(remaining_ms(deadline)));
+  g_source_set_callback(
+      timer,
+      +[](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timed_out, nullptr);
+  g_source_attach(timer, context);
+  while (!attempt->done && !timed_out) g_main_context_iteration(context, TRUE);
+  g_source_destroy(timer);
+  g_source_unref(timer);
+  if (!attempt->done) g_cancellable_cancel(cancel.get());
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  if (!attempt->done) {
+    failure = "the session bus did not answer in time";
+    return nullptr;
+  }
+  if (!attempt->bus) failure = attempt->error;
+  return std::move(attempt->bus);
 }
 
 }  // namespace
 
-platform::InstanceRole SingleInstance::claim(const std::string& identifier) {
-  if (!session_bus_configured() || !g_application_id_is_valid(identifier.c_str())) {
-    return platform::InstanceRole::Alone;
+SingleInstance::~SingleInstance() {
+  if (registration_) g_dbus_connection_unregister_object(bus_.get(), registration_);
+}
+
+InstanceClaim SingleInstance::claim(const std::string& identifier,
+                                    std::chrono::milliseconds budget) {
+  using Outcome = InstanceClaim::Outcome;
+  if (!session_bus_configured() || !g_dbus_is_name(identifier.c_str()) ||
+      g_dbus_is_unique_name(identifier.c_str())) {
+    return {Outcome::Unavailable, ""};
   }
-  application_.reset(g_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
-  activate_ = connect(
-      application_.get(), "activate",
-      +[](GApplication*, gpointer self) { static_cast<SingleInstance*>(self)->reopen_(); }, this);
+  const auto deadline = Clock::now() + budget;
+  std::string failure;
+  GObjectPtr<GDBusConnection> bus = connect_before(deadline, failure);
+  if (!bus) return {Outcome::Unavailable, failure};
+
+  const std::string path = object_path(identifier);
+  const std::string interface = identifier + ".Instance";
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(interface_xml(interface).c_str(), nullptr);
+  static const GDBusInterfaceVTable vtable{on_method_call, nullptr, nullptr, {}};
+  // Served before the name is taken, so no later launch finds it unanswered.
+  registration_ = g_dbus_connection_register_object(bus.get(), path.c_str(), node->interfaces[0],
+                                                    &vtable, this, nullptr, nullptr);
+  g_dbus_node_info_unref(node);
+
   GError* raw = nullptr;
-  if (!g_application_register(application_.get(), nullptr, &raw)) {
-    GErrorPtr error(raw);
-    log::warning(std::string("running without the session bus: ") + error->message);
-    activate_.reset();
-    application_.reset();
-    return platform::InstanceRole::Alone;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "RequestName", g_variant_new("(su)", identifier.c_str(), 0x4u /* DO_NOT_QUEUE */),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, remaining_ms(deadline), nullptr, &raw);
+  GErrorPtr error(raw);
+  guint32 result = 0;
+  if (reply) {
+    g_variant_get(reply, "(u)", &result);
+    g_variant_unref(reply);
   }
-  if (!g_application_get_is_remote(application_.get())) return platform::InstanceRole::Primary;
-  // The request goes out from GIO's own thread: make sure it has left before
-  // this process ends.
-  g_application_activate(application_.get());
-  if (GDBusConnection* bus = g_application_get_dbus_connection(application_.get())) {
-    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  constexpr guint32 kPrimaryOwner = 1, kAlreadyOwner = 4;
+  if (reply && (result == kPrimaryOwner || result == kAlreadyOwner)) {
+    bus_ = std::move(bus);
+    return {Outcome::Owned, ""};
   }
-  return platform::InstanceRole::Secondary;
+  if (registration_) g_dbus_connection_unregister_object(bus.get(), registration_);
+  registration_ = 0;
+  if (!reply) return {Outcome::Unavailable, "cannot request the name: " + error_text(error.get())};
+
+  // Someone else owns it: only velmar's own answer counts.
+  reply = g_dbus_connection_call_sync(bus.get(), identifier.c_str(), path.c_str(),
+                                      interface.c_str(), "Present", nullptr, G_VARIANT_TYPE("(b)"),
+                                      G_DBUS_CALL_FLAGS_NO_AUTO_START, remaining_ms(deadline),
+                                      nullptr, &raw);
+  error.reset(raw);
+  if (!reply && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    return {Outcome::NotHandedOver, "no answer in time"};
+  }
+  if (!reply) return {Outcome::NotHandedOver, error_text(error.get())};
+  gboolean presented = FALSE;
+  g_variant_get(reply, "(b)", &presented);
+  g_variant_unref(reply);
+  if (!presented) return {Outcome::NotHandedOver, "it presented no window"};
+  return {Outcome::HandedOver, ""};
+}
+
+void SingleInstance::on_method_call(GDBusConnection*, const char*, const char*, const char*,
+                                    const char* method, GVariant*,
+                                    GDBusMethodInvocation* invocation, gpointer self) {
+  const bool presented =
+      g_str_equal(method, "Present") && static_cast<SingleInstance*>(self)->reopen_();
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", presented));
 }
 
 }  // namespace velmar::gtk

@@ -1,10 +1,11 @@
 // SingleInstance: one running instance per desktop session. The first process
-// owns the application identifier on the session bus; a later launch asks it
-// to re-open (GApplication's "activate") and ends.
+// owns the application identifier on the session bus and answers a method of
+// velmar's own; a later launch calls it to have the windows presented.
 #pragma once
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -15,14 +16,23 @@ namespace velmar::gtk {
 
 class SingleInstance {
  public:
-  // `reopen` runs on the main thread each time a later launch asks.
-  explicit SingleInstance(std::function<void()> reopen) : reopen_(std::move(reopen)) {}
-  platform::InstanceRole claim(const std::string& identifier);
+  // `reopen` runs on the main thread each time a later launch asks, and says
+  // whether the windows were presented.
+  explicit SingleInstance(std::function<bool()> reopen) : reopen_(std::move(reopen)) {}
+  ~SingleInstance();
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  platform::InstanceClaim claim(const std::string& identifier, std::chrono::milliseconds budget);
 
  private:
-  std::function<void()> reopen_;
-  GObjectPtr<GApplication> application_;
-  SignalConnection activate_;
+  static void on_method_call(GDBusConnection*, const char* sender, const char* path,
+                             const char* interface, const char* method, GVariant* parameters,
+                             GDBusMethodInvocation* invocation, gpointer self);
+
+  std::function<bool()> reopen_;
+  GObjectPtr<GDBusConnection> bus_;
+  guint registration_ = 0;
 };
 
 }  // namespace velmar::gtk

@@ -48,7 +48,6 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
                                                       : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   }
-  page_scripts_.emplace_back(notification_permission_script());
   signals_.push_back(
       connect(content_manager_.get(), "script-message-received::ipc", on_script_message, this));
   give_page_content();

@@ -10,6 +10,7 @@
 #include "context/local_content.hpp"
 #include "shell/commands/builtin_families.hpp"
 #include "shell/events/event_hub.hpp"
+#include "shell/notifications/notifications.hpp"
 #include "shell/window/builtin_page.hpp"
 #include "shell/window/downloads.hpp"
 #include "shell/window/external_links.hpp"
@@ -44,12 +45,6 @@ std::optional<std::string> app_origin(const ShellConfig& config) {
   auto base = Url::parse(base_address(config));
   if (!base || (base->scheme != "https" && base->scheme != "http")) return std::nullopt;
   return base->origin();
-}
-
-// Only the hosted application may notify.
-std::vector<std::string> notification_origins(const ShellConfig& config) {
-  if (auto origin = app_origin(config)) return {*origin};
-  return {};
 }
 
 }  // namespace
@@ -289,6 +284,12 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
     });
   }
 
+  std::optional<platform::NotificationText> on_notification(
+      const platform::NotificationRequest& request,
+      const platform::NotificationService& service) override {
+    return owner_.notifications_.admit(request, service);
+  }
+
  private:
   void window_event(const char* name, nlohmann::json payload) {
     if (owner_.hooks_.window_event) owner_.hooks_.window_event(label_, name, std::move(payload));
@@ -395,7 +396,11 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   if (spec.zoomHotkeysEnabled) setup.scripts.push_back({zoom_script(app_.os_name())});
   setup.schemes = {kLocalContentScheme, kInvokeScheme};
   setup.automation = automation_requested();  // read for each web view
-  setup.notification_origins = notification_origins(context_.config);
+  // Only the hosted application may notify.
+  if (auto origin = app_origin(context_.config)) {
+    setup.notification_origins = {*origin};
+    setup.scripts.push_back(notification_script());
+  }
   // Context-menu entries that would do nothing are not offered: new windows
   // are declined and developer tools never open.
   setup.context_menu = {.new_windows = kOpensNewWindows, .developer_tools = false};
@@ -423,8 +428,9 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   return {};
 }
 
-void WindowManager::present_all() {
+bool WindowManager::present_all() {
   for (auto& [label, window] : windows_) window->present();
+  return !windows_.empty();
 }
 
 void WindowManager::forget(const std::string& label) {

@@ -14,6 +14,7 @@
 #include "context/app_context.hpp"
 #include "platform/platform.hpp"
 #include "shell/bridge/page_bridge.hpp"
+#include "shell/notifications/notifications.hpp"
 #include "shell/task_runtime.hpp"
 
 namespace velmar {
@@ -50,8 +51,9 @@ class WindowManager {
     last_window_closed_ = std::move(callback);
   }
   std::set<std::string> labels() const;
-  // Brings every window to the user (unminimized, raised, focused).
-  void present_all();
+  // Brings every window to the user (unminimized, raised, focused); false
+  // when there is none.
+  bool present_all();
 
  private:
   class ManagedWindow;
@@ -64,6 +66,7 @@ class WindowManager {
   Hooks hooks_;
   std::function<void()> last_window_closed_;
   std::map<std::string, std::shared_ptr<ManagedWindow>> windows_;
+  NotificationGate notifications_;  // one budget for every window
   Lifetime lifetime_;  // watched by work posted on the manager's behalf
 };
 

@@ -133,6 +133,10 @@ class HostWindow final : public platform::WindowEvents {
   void on_script_message(const std::string& frame_url, std::optional<std::string> text) override {
     bridge_.handle_message(handle_, frame_url, std::move(text));
   }
+  std::optional<platform::NotificationText> on_notification(
+      const platform::NotificationRequest&, const platform::NotificationService&) override {
+    return std::nullopt;
+  }
 
  private:
   platform::App& app_;
@@ -148,7 +152,7 @@ class HostApp final : public platform::AppEvents {
   void on_ready() override { window_.open(url_); }
   void on_quit_requested() override {}
   void on_theme_changed(bool) override {}
-  void on_reopen() override {}
+  bool on_reopen() override { return false; }
 
  private:
   HostWindow& window_;

@@ -42,7 +42,9 @@ class RenamedApp final : public platform::App {
   platform::Window* find_window(const std::string& label) override {
     return app_->find_window(label);
   }
-  platform::InstanceRole claim_instance() override { return app_->claim_instance(); }
+  platform::InstanceClaim claim_instance(std::chrono::milliseconds budget) override {
+    return app_->claim_instance(budget);
+  }
   int run(platform::AppEvents& events) override { return app_->run(events); }
   void exit(int code) override { app_->exit(code); }
   void post(std::function<void()> task) override { app_->post(std::move(task)); }

@@ -4,6 +4,7 @@ Notifications interface) on the session bus given by the environment.
 It prints one JSON line per call it receives ({"ready": true} first, once it
 owns the name) and reads commands on standard input: `click <id>` emits
 ActionInvoked(id, "default"), `dismiss <id>` emits NotificationClosed(id, 2).
+With `--markup` it advertises `body-markup`, as services that render markup do.
 Runs under the system Python, which has the GObject bindings."""
 
 import json
@@ -12,6 +13,7 @@ import sys
 from gi.repository import Gio, GLib
 
 NAME = "org.freedesktop.Notifications"
+CAPABILITIES = ["actions", "body"] + (["body-markup"] if "--markup" in sys.argv else [])
 PATH = "/org/freedesktop/Notifications"
 INTERFACE = f"""<node><interface name="{NAME}">
 <method name="Notify">
@@ -57,7 +59,7 @@ class Service:
             report({"call": "CloseNotification", "id": args[0]})
             invocation.return_value(None)
         elif method == "GetCapabilities":
-            invocation.return_value(GLib.Variant("(as)", (["actions", "body"],)))
+            invocation.return_value(GLib.Variant("(as)", (CAPABILITIES,)))
         else:
             invocation.return_value(GLib.Variant("(ssss)", ("fake", "velmar tests", "1", "1.2")))
 

@@ -62,11 +62,12 @@ Notification.requestPermission().then((answer) => {
 class NotificationService:
     """The fake service; `calls` holds what it received, in order."""
 
-    def __init__(self, bus_env):
+    def __init__(self, bus_env, markup=False):
         self.calls = []
         self.lock = threading.Lock()
         self.process = subprocess.Popen(
-            [SYSTEM_PYTHON, os.path.join(HERE, "fake_notification_service.py")],
+            [SYSTEM_PYTHON, os.path.join(HERE, "fake_notification_service.py")]
+            + (["--markup"] if markup else []),
             env={**os.environ, **bus_env},
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.ready = threading.Event()
@@ -90,6 +91,10 @@ class NotificationService:
                              if c["call"] == "Notify" and c["summary"] == summary), None)
         return wait_until(find, timeout, what=f"a notification '{summary}' among {self.calls}")
 
+    def summaries(self):
+        with self.lock:
+            return [c["summary"] for c in self.calls if c["call"] == "Notify"]
+
     def send(self, command):
         self.process.stdin.write(command + "\n")
         self.process.stdin.flush()
@@ -106,9 +111,9 @@ class NotificationTest(WindowManagerTestCase):
         self.server.page("/", HOSTED_PAGE)
         self.server.page("/frame", FRAME_PAGE)
 
-    def start_with_bus(self):
+    def start_with_bus(self, markup=False):
         bus = self.session_bus()
-        service = NotificationService(bus)
+        service = NotificationService(bus, markup)
         self.addCleanup(service.stop)
         shell = self.start_shell(env=bus)
         return shell, service
@@ -128,9 +133,10 @@ class NotificationTest(WindowManagerTestCase):
         window = shell.window_id(self.display)
         self.assertEqual(self.server.report("request"), "granted")
 
-        self.run_in_page("show('First', {body: 'one', tag: 'chat'})")
+        # A service that shows plain text gets the text as it is.
+        self.run_in_page("show('First', {body: 'one & <two>', tag: 'chat'})")
         first = service.notified("First")
-        self.assertEqual((first["app"], first["body"]), ("velmar", "one"))
+        self.assertEqual((first["app"], first["body"]), ("velmar", "one & <two>"))
         # Desktops list it under the launcher entry.
         self.assertEqual(first["desktop-entry"], "kr.velmar.desktop")
         self.assertIn("default", first["actions"])
@@ -157,6 +163,44 @@ class NotificationTest(WindowManagerTestCase):
         self.run_in_page("window.second.close()")
         wait_until(lambda: {"call": "CloseNotification", "id": second["id"]} in service.calls, 10,
                    what="the notification to be withdrawn")
+
+    def test_a_markup_service_gets_texts_that_cannot_draw_cut_or_flood(self):
+        shell, service = self.start_with_bus(markup=True)
+        self.assertEqual(self.server.report("request"), "granted")
+        self.run_in_page(r"""
+show('<b>Bank</b> &\u0000co', {body: '<a href="https://x.test/">log in</a> & <img src=y>\u0000!'});
+show('T'.repeat(1 << 20), {body: '가'.repeat(5000)});""")
+        # The body shows as the page's text, not as a link and an image; a NUL ends nothing.
+        self.assertEqual(service.notified("<b>Bank</b> & co")["body"],
+                         '&lt;a href="https://x.test/"&gt;log in&lt;/a&gt; &amp; &lt;img src=y&gt; !')
+        self.assertEqual(service.notified("T" * 199 + "…")["body"], "가" * 999 + "…")
+
+        # 30 at once, the first five replacing each other by their tag: with the two
+        # above, ten are shown.
+        self.run_in_page("""
+window.heard = {show: 0, error: 0, close: 0};
+for (let i = 0; i < 30; i++) {
+  const shown = new Notification('flood ' + i, {tag: i < 5 ? 'same' : ''});
+  for (const kind of Object.keys(heard)) shown.addEventListener(kind, () => { heard[kind] += 1; });
+}
+const settled = setInterval(() => {
+  if (heard.show + heard.error < 30) return;
+  clearInterval(settled);
+  report('flood', heard);
+}, 50);""")
+        heard = self.server.report("flood")
+        # Every one of them, shown or dropped, fires `show` as WebKit fires it for
+        # any notification it hands over; none fires `error`.
+        self.assertEqual((heard["show"], heard["error"]), (30, 0), heard)
+
+        # Once ten seconds have passed since the first of the ten, one gets through again.
+        self.run_in_page("window.later = setInterval(() => show('later', {}), 500)")
+        service.notified("later", timeout=25)
+        self.run_in_page("clearInterval(window.later)")
+        summaries = service.summaries()
+        self.assertEqual(summaries[2:summaries.index("later")], [f"flood {i}" for i in range(8)])
+        self.assertEqual(shell.error_output().count("notifications come too fast"), 1,
+                         shell.error_output())
 
     def test_without_a_session_bus_the_page_keeps_working(self):
         missing = tempfile.mkdtemp(prefix="velmar-nobus-")

@@ -145,7 +145,10 @@ class FakeApp final : public platform::App {
     }
     return nullptr;
   }
-  platform::InstanceRole claim_instance() override { return platform::InstanceRole::Alone; }
+  platform::InstanceClaim claim_instance(std::chrono::milliseconds budget) override {
+    claim_budgets.push_back(budget);
+    return claim;
+  }
   int run(platform::AppEvents& events) override {
     running = &events;
     events.on_ready();
@@ -195,6 +198,8 @@ class FakeApp final : public platform::App {
   std::deque<std::function<void()>> tasks;
   std::optional<int> exit_code;
   platform::AppEvents* running = nullptr;
+  platform::InstanceClaim claim;  // what claim_instance finds
+  std::vector<std::chrono::milliseconds> claim_budgets;
 };
 
 }  // namespace velmar::testing
