@@ -21,7 +21,7 @@ using platform::StandardAction;
 
 constexpr std::string_view kSeparator = "---";
 
-// The menu as the specification's platform builds it; Linux leaves items out.
+// The menu as macOS builds it by default; Linux leaves items out.
 Menu program_menu(std::string_view app_name = "velmar", std::string_view os_name = "macos") {
   ShellConfig config = make_shell_config("https://app.velmar.kr/");
   return build_standard_menu(make_package_identity(config), config, app_name, os_name);
