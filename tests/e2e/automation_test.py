@@ -91,8 +91,11 @@ class AutomationTest(ShellTestCase):
         return {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": self.wrapper, "args": []}}}}
 
-    def shell_pids(self):
-        result = subprocess.run(["pgrep", "-f", "-x", BIN], capture_output=True, text=True)
+    def shell_pids(self, driver):
+        # Only the shells this driver started (its session): other modules run
+        # their own shells side by side.
+        result = subprocess.run(["pgrep", "-s", str(driver.process.pid), "-f", "-x", BIN],
+                                capture_output=True, text=True)
         return [int(pid) for pid in result.stdout.split()]
 
     def test_a_webdriver_session_drives_the_main_web_view(self):
@@ -148,9 +151,14 @@ class AutomationTest(ShellTestCase):
                 self.assertNotEqual(status, 200)
                 # The program itself is unaffected: it shows the hosted page.
                 self.assertEqual(self.server.report("loaded"), 1)
+                shells = self.shell_pids(driver)
+                self.assertTrue(shells, "the driver started no shell")
                 driver.stop()
-                for pid in self.shell_pids():
-                    os.kill(pid, 9)
+                for pid in shells:
+                    try:
+                        os.kill(pid, 9)
+                    except ProcessLookupError:
+                        pass
 
     def test_no_http_inspector_even_under_automation(self):
         self.server.page("/", "<!doctype html><title>hosted</title><script>" +
