@@ -4,6 +4,7 @@
 #include "shell/bridge/authorize.hpp"
 #include "shell/bridge/message.hpp"
 #include "shell/bridge/page_bridge.hpp"
+#include "shell/bridge/scheme.hpp"
 
 namespace velmar {
 

@@ -24,14 +24,6 @@ class WebViewHandle;
 using platform::Headers;
 using Bytes = std::vector<std::uint8_t>;
 
-// Header names compare case-insensitively (ASCII).
-bool same_header_name(std::string_view a, std::string_view b);
-// The value of the first header named `name`.
-const std::string* find_header(const Headers& headers, std::string_view name);
-
-// An unsigned 32-bit decimal number: digits with an optional leading '+'.
-std::optional<std::uint32_t> parse_u32(std::string_view text);
-
 struct InvokeRequest {
   std::string command;  // the command address
   std::uint32_t callback = 0;

@@ -1,6 +1,7 @@
 // The `ipc` scheme's request parser and replies.
 #include "shell/bridge/scheme.hpp"
 
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -9,6 +10,8 @@
 namespace velmar {
 
 namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Every failure here is the page's malformed input.
 Error invalid(std::string text) { return fail(ErrorKind::InvalidInput, std::move(text)); }
@@ -35,9 +38,7 @@ std::string_view trim(std::string_view text) {
 
 std::string lower_ascii(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : out) c = lower(c);
   return out;
 }
 
@@ -121,6 +122,33 @@ Result<nlohmann::json> read_json(const std::string& text) {
 }
 
 }  // namespace
+
+bool same_header_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+const std::string* find_header(const Headers& headers, std::string_view name) {
+  for (const auto& [key, value] : headers) {
+    if (same_header_name(key, name)) return &value;
+  }
+  return nullptr;
+}
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
 
 Result<CheckedSchemeRequest> check_scheme_request(platform::HttpRequest http) {
   CheckedSchemeRequest checked;

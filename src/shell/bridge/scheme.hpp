@@ -1,14 +1,26 @@
-// The `ipc` scheme: turning a POST into an invoke request, and an invoke
-// reply or a failure back into the scheme's answer.
+// The `ipc` scheme: reading a POST into an invoke request (its headers, ids
+// and body, all here), and an invoke reply or a failure back into the
+// scheme's answer.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 #include "platform/platform.hpp"
 #include "shell/bridge/invoke.hpp"
 
 namespace velmar {
+
+// Header names compare case-insensitively (ASCII).
+bool same_header_name(std::string_view a, std::string_view b);
+// The value of the first header named `name`.
+const std::string* find_header(const Headers& headers, std::string_view name);
+
+// An unsigned 32-bit decimal number: digits with an optional leading '+'.
+std::optional<std::uint32_t> parse_u32(std::string_view text);
 
 // The request's fields in the fixed order of checks; the first failure's text
 // is what the page receives. Takes the request apart: body and headers move.

@@ -1,6 +1,8 @@
 // The channel-data fetch command.
 #include "shell/commands/channel_family.hpp"
 
+#include "shell/bridge/scheme.hpp"
+
 namespace velmar {
 
 CommandFamily channel_family(ChannelDataQueue& queue) {
