@@ -13,12 +13,6 @@ namespace velmar::platform {
 
 namespace {
 
-// Linux has no services menu and no way to hide other applications.
-bool has_linux_counterpart(StandardAction action) {
-  return action != StandardAction::Services && action != StandardAction::HideOthers &&
-         action != StandardAction::ShowAll;
-}
-
 struct Activation {
   std::shared_ptr<MenuActionSink> sink;
   StandardAction action;
@@ -36,7 +30,6 @@ GtkWidget* build_item(const MenuItem& item, GtkAccelGroup* accel_group,
   if (item.kind == MenuItem::Kind::Separator) return gtk_separator_menu_item_new();
 
   GtkWidget* widget = gtk_menu_item_new_with_mnemonic(gtk_mnemonic_label(item.label).c_str());
-  if (!has_linux_counterpart(item.action)) gtk_widget_set_sensitive(widget, FALSE);
 
   if (auto accel = linux_accelerator(item.action, item.key)) {
     guint keyval = 0;
