@@ -237,6 +237,9 @@ class WindowEvents {
   // shell has no new-window handler; true would leave the request to the web
   // view's default, which on GTK opens nothing either.
   virtual bool on_new_window(const std::string& url) = 0;
+  // A frame's own print call (window.print that is not the bridge's, in any
+  // frame): return true to let the web view open its print dialog.
+  virtual bool on_print_request() = 0;
   // A response the web view cannot display: return true to save it as a download.
   virtual bool on_undisplayable_response(const std::string& url) = 0;
   // A download started: return where to write it, or nothing to cancel it.

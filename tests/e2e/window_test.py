@@ -6,6 +6,7 @@ import select
 import os
 import re
 import signal
+import subprocess
 import tempfile
 import unittest
 
@@ -121,6 +122,28 @@ class WindowTest(ShellTestCase):
         windows = self.x("xdotool", "search", "--onlyvisible", "--pid", str(shell.pid)).split()
         self.assertEqual(len(windows), 1)
         self.assertIsNone(shell.process.poll())
+
+    def test_frames_cannot_print_around_the_grant(self):
+        # The main frame's print() is the bridge's (refused by the empty grant);
+        # a frame's own print, or a fresh frame's native print borrowed by the
+        # page, must not open the dialog either.
+        self.server.page("/frame", page("", "print();" + report_script("framed", "1")))
+        foreign = ORIGIN.replace("127.0.0.1", "localhost")
+        self.server.page("/", page(
+            f"<iframe src='{foreign}/frame'></iframe>",
+            "const borrowed = document.body.appendChild(document.createElement('iframe'));"
+            "borrowed.contentWindow.print();" + report_script("borrowed", "1")))
+        shell = self.start_shell(env={"G_MESSAGES_DEBUG": "velmar"})
+        shell.window_id(self.display)
+        self.server.report("borrowed")
+        self.server.report("framed")
+        dialogs = lambda: subprocess.run(
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(shell.pid), "--name",
+             "^Print$"], env={**os.environ, "DISPLAY": self.display},
+            capture_output=True, text=True).stdout.split()
+        never(dialogs, within=2, what="a print dialog")
+        wait_until(lambda: shell.error_output().count("Print request of a page declined") >= 2,
+                   what="both print requests declined in the log")
 
     def test_downloads_are_numbered_and_stay_in_the_downloads_folder(self):
         files = {

@@ -212,6 +212,7 @@ void WindowGtk::connect_signals() {
   signals_.push_back(connect(window_, "key-press-event", on_key_press, this));
   signals_.push_back(connect(view_, "decide-policy", on_decide_policy, this));
   signals_.push_back(connect(view_, "create", on_create, this));
+  signals_.push_back(connect(view_, "print", on_print, this));
   signals_.push_back(connect(view_, "load-changed", on_load_changed, this));
   signals_.push_back(connect(view_, "load-failed", on_load_failed, this));
   signals_.push_back(connect(view_, "load-failed-with-tls-errors", on_tls_errors, this));
@@ -452,6 +453,11 @@ GtkWidget* WindowGtk::on_create(WebKitWebView*, WebKitNavigationAction* action, 
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   static_cast<WindowGtk*>(data)->events_.on_new_window(uri ? uri : "");
   return nullptr;
+}
+
+// Emitted for a frame's print call, not for the print command's own operation.
+gboolean WindowGtk::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
+  return !static_cast<WindowGtk*>(data)->events_.on_print_request();
 }
 
 void WindowGtk::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {

@@ -116,6 +116,13 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
                (shown.size() < url.size() ? "..." : ""));
     return kOpensNewWindows;
   }
+  // Printing is the webview print command's, which the grant decides; a
+  // frame's native print (a sub-frame, or a frame's contentWindow.print from
+  // the page) would go round it.
+  bool on_print_request() override {
+    log::debug("Print request of a page declined");
+    return false;
+  }
   bool on_undisplayable_response(const std::string&) override { return true; }
 
   std::optional<platform::DownloadDestination> on_download(const std::string& suggested) override {

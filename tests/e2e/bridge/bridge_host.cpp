@@ -104,6 +104,7 @@ class HostWindow final : public platform::WindowEvents {
   bool on_navigation(const platform::NavigationRequest&) override { return true; }
   void on_frame_input(const platform::FrameInput&) override {}
   bool on_new_window(const std::string&) override { return false; }
+  bool on_print_request() override { return false; }
   bool on_undisplayable_response(const std::string&) override { return false; }
   std::optional<platform::DownloadDestination> on_download(const std::string&) override {
     return {};

@@ -146,6 +146,7 @@ TEST_F(WindowManagerTest, NavigationAndNewWindows) {
   EXPECT_TRUE(events.on_navigation({"deskhost://localhost/index.html"}));
   EXPECT_TRUE(events.on_navigation({"blob:https://app.velmar.kr/1234"}));
   EXPECT_FALSE(events.on_new_window("https://elsewhere.example/"));
+  EXPECT_FALSE(events.on_print_request());  // printing is the print command's alone
   EXPECT_TRUE(events.on_undisplayable_response("https://app.velmar.kr/file.bin"));
   windows_.hooks().navigation_guards.push_back(
       [](const std::string& url) { return url.find("blocked") == std::string::npos; });
