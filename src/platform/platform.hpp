@@ -77,22 +77,65 @@ struct ContextMenuOffers {
   bool developer_tools = true;  // inspect an element
 };
 
-// Everything a platform needs to create one window and its web view, derived
-// by the shell from a WindowSpec.
-struct WindowSetup {
-  WindowSpec spec;
+// A window's own options, resolved by the shell from its definition. Sizes
+// and positions are logical points.
+struct WindowOptions {
+  std::string label;
+  std::string title;
   double width = 800;  // initial inner size, already clamped by the shell
   double height = 600;
   std::optional<std::pair<double, double>> position;  // top-left; absent: centred
+  // Size limits; an absent dimension has no limit.
+  std::optional<double> min_width, min_height, max_width, max_height;
   std::optional<WindowIcon> icon;
+  std::optional<std::string> parent;  // label of the window this one stays above
+  bool visible = true;
+  bool focus = true;      // takes the focus when first shown
+  bool focusable = true;  // may take the keyboard focus at all
+  bool maximized = false;
+  bool fullscreen = false;
+  bool resizable = true;
+  bool minimizable = true;
+  bool maximizable = true;
+  bool closable = true;
+  bool decorated = true;
+  bool always_on_top = false;
+  bool always_on_bottom = false;
+  bool skip_taskbar = false;
+  bool on_all_workspaces = false;
+  bool file_drops = true;  // file drags are reported (WindowEvents::on_file_drag)
+  std::optional<std::string> window_class;
+  std::optional<bool> dark;  // the appearance asked for; absent: the system's
+};
+
+// How a web view behaves, resolved by the shell.
+struct WebViewOptions {
+  std::optional<std::string> user_agent;  // absent: the web view's own
+  std::optional<Color> background;
+  bool javascript_markup = true;  // scripts run
+  // Developer tools: the inspector, and opening one from outside the program
+  // (an automation session still gets the hand-over it needs).
+  bool developer_tools = false;
+  bool tab_to_links = false;         // Tab moves through links as well as fields
+  bool swipe_navigation = false;     // touchpad gestures go back and forward
+  bool autoplay = false;             // media plays without a user gesture
+  std::optional<std::string> proxy;  // proxy address for the browsing context
+};
+
+// Everything a platform needs to create one window and its web view, derived
+// by the shell from a WindowSpec.
+struct WindowSetup {
+  WindowOptions window;
+  WebViewOptions web_view;
 
   std::string url;  // resolved address; "about:blank" loads nothing
   std::vector<UserScript> scripts;
   std::vector<std::string> schemes;  // custom schemes answered by WindowEvents
   DataStore data_store;
   bool automation = false;  // the browsing context allows automation
-  // Origins ("https://host[:port]") that may show desktop notifications; a
-  // browsing context takes them from the first window that creates it.
+  // Origins ("https://host[:port]") that may show desktop notifications; every
+  // other origin is refused without a prompt. A browsing context takes them
+  // from the first window that creates it.
   std::vector<std::string> notification_origins;
   ContextMenuOffers context_menu;
 };
@@ -207,8 +250,8 @@ struct DownloadDestination {
   // Absolute path. The file already exists (claimed by the shell) and is
   // replaced by the web view's own.
   std::filesystem::path path;
-  // Called once when the download fails or is cancelled (also at quit), with
-  // the reason; the shell removes what it made. It may outlive the window
+  // Called once when the download fails or is cancelled (App::cancel_downloads),
+  // with the reason; the shell removes what it made. It may outlive the window
   // that started the download.
   std::function<void(const std::string& reason)> failed;
   // Called at most once, before any failure, when the web view has made its
@@ -433,6 +476,9 @@ class App {
   virtual std::optional<std::filesystem::path> user_folder(UserFolder folder) const = 0;
   // True when the system appearance is dark.
   virtual bool dark_appearance() const = 0;
+  // Width and height (logical points) of the primary monitor's work area,
+  // the part windows may cover; nothing when no monitor is known.
+  virtual std::optional<std::pair<double, double>> work_area() const = 0;
   virtual Result<void> install_menu(const Menu& menu) = 0;
   virtual Result<std::unique_ptr<Window>> create_window(const WindowSetup& setup,
                                                         WindowEvents& events) = 0;
@@ -451,6 +497,9 @@ class App {
   virtual void post(std::function<void()> task) = 0;
   // Runs `task` on the main thread after `delay`, as post() does. Main thread only.
   virtual void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+  // Cancels every download still running: each one's
+  // DownloadDestination::failed runs with `reason`.
+  virtual void cancel_downloads(const std::string& reason) = 0;
   // Hands an address the web view cannot show to the desktop's default
   // program for its scheme, without waiting; failures are logged.
   virtual void open_external(const std::string& url) = 0;

@@ -12,6 +12,9 @@
 
 namespace velmar {
 
+// Why downloads still running when the loop ends fail.
+inline constexpr const char* kQuitDownloadReason = "the application ended";
+
 class Shell final : private platform::AppEvents {
  public:
   Shell(AppContext context, platform::App& app, std::string invoke_key);

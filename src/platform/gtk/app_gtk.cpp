@@ -138,10 +138,11 @@ Result<WebKitWebContext*> GtkApp::web_context(const platform::WindowSetup& setup
 
   // Remote inspection ignores the developer-extras setting: without these
   // variables no inspector server can be opened from outside. The WebDriver
-  // hands its session over through the first one, so automation keeps it;
-  // the HTTP inspector is never needed.
-  if (!setup.automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
-  g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  // hands its session over through the first one, so automation keeps it.
+  if (!setup.web_view.developer_tools) {
+    if (!setup.automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  }
 
   GObjectPtr<WebKitWebsiteDataManager> manager;
   if (store.kind == platform::DataStore::Kind::Ephemeral) {
@@ -164,9 +165,9 @@ Result<WebKitWebContext*> GtkApp::web_context(const platform::WindowSetup& setup
         webkit_website_data_manager_get_cookie_manager(manager.get()),
         (data / "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   }
-  if (setup.spec.proxyUrl) {
+  if (setup.web_view.proxy) {
     WebKitNetworkProxySettings* proxy =
-        webkit_network_proxy_settings_new(setup.spec.proxyUrl->c_str(), nullptr);
+        webkit_network_proxy_settings_new(setup.web_view.proxy->c_str(), nullptr);
     webkit_website_data_manager_set_network_proxy_settings(manager.get(),
                                                            WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
     webkit_network_proxy_settings_free(proxy);
@@ -227,10 +228,25 @@ int GtkApp::run(platform::AppEvents& events) {
   g_main_loop_run(loop_);
   for (guint source : signal_sources) g_source_remove(source);
   network_.reset();
-  // Nothing half-written stays in the Downloads folder.
-  downloads_.cancel_all("the application ended");
   events_ = nullptr;
   return exit_code_;
+}
+
+std::optional<std::pair<double, double>> GtkApp::work_area() const {
+  assert_main_thread("work_area");
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::nullopt;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  return std::make_pair(static_cast<double>(area.width), static_cast<double>(area.height));
+}
+
+void GtkApp::cancel_downloads(const std::string& reason) {
+  assert_main_thread("cancel_downloads");
+  downloads_.cancel_all(reason);
 }
 
 void GtkApp::exit(int code) {

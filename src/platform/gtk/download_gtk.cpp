@@ -4,7 +4,9 @@
 #include "platform/gtk/window_gtk.hpp"
 
 namespace velmar::gtk {
-DownloadsGtk::~DownloadsGtk() { cancel_all("the application ended"); }
+// The shell cancels downloads when it quits; one still running when the
+// platform goes is cancelled too, so that its files are removed.
+DownloadsGtk::~DownloadsGtk() { cancel_all("the platform closed"); }
 
 void DownloadsGtk::watch(WebKitWebContext* context) {
   started_.push_back(connect(context, "download-started", on_started, this));

@@ -1,5 +1,5 @@
-// Downloads of every browsing context: the shell picks each destination and
-// hears of each failure; downloads still running at quit are cancelled.
+// Downloads of every browsing context: the shell picks each destination,
+// hears of each failure and orders the cancelling of those still running.
 #pragma once
 
 #include <webkit2/webkit2.h>

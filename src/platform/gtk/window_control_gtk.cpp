@@ -10,8 +10,9 @@
 namespace velmar::gtk {
 namespace {
 
-std::optional<std::pair<int, int>> spec_limit(std::optional<double> width,
-                                              std::optional<double> height, int unset) {
+// GTK's hints limit both dimensions: an absent one gets `unset`, no limit.
+std::optional<std::pair<int, int>> points_limit(std::optional<double> width,
+                                                std::optional<double> height, int unset) {
   if (!width && !height) return std::nullopt;
   return std::pair{width ? static_cast<int>(*width) : unset,
                    height ? static_cast<int>(*height) : unset};
@@ -34,12 +35,13 @@ platform::PixelRect to_pixels(const GdkRectangle& rect, int scale) {
 
 }  // namespace
 
-WindowControlGtk::WindowControlGtk(GtkWidget* window, WebKitWebView* view, const WindowSpec& spec)
+WindowControlGtk::WindowControlGtk(GtkWidget* window, WebKitWebView* view,
+                                   const platform::WindowOptions& options)
     : window_(window),
       view_(view),
-      maximizable_(spec.maximizable),
-      min_size_(spec_limit(spec.minWidth, spec.minHeight, 0)),
-      max_size_(spec_limit(spec.maxWidth, spec.maxHeight, G_MAXSHORT)) {}
+      maximizable_(options.maximizable),
+      min_size_(points_limit(options.min_width, options.min_height, 0)),
+      max_size_(points_limit(options.max_width, options.max_height, G_MAXSHORT)) {}
 
 std::string WindowControlGtk::title() const {
   const char* title = gtk_window_get_title(window());

@@ -7,7 +7,6 @@
 
 #include <optional>
 
-#include "context/window_spec.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/platform.hpp"
 
@@ -15,8 +14,8 @@ namespace velmar::gtk {
 
 class WindowControlGtk final : public platform::WindowControl {
  public:
-  // Both widgets outlive this object; the limits start as the spec's.
-  WindowControlGtk(GtkWidget* window, WebKitWebView* view, const WindowSpec& spec);
+  // Both widgets outlive this object; the limits start as the options'.
+  WindowControlGtk(GtkWidget* window, WebKitWebView* view, const platform::WindowOptions& options);
 
   std::string title() const override;
   void set_title(const std::string& title) override;
@@ -30,10 +29,12 @@ class WindowControlGtk final : public platform::WindowControl {
   void print() override;
   void set_zoom(double factor) override;
 
+  // Gives the window its current size limits.
+  void apply_size_limits();
+
  private:
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   int scale() const { return gtk_widget_get_scale_factor(window_); }
-  void apply_size_limits();
   void center();
   void start_dragging();
   static void on_print_response(GtkDialog* dialog, int response, gpointer operation);

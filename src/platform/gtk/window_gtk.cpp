@@ -38,7 +38,8 @@ WindowGtk* WindowGtk::from_web_view(WebKitWebView* view) {
 }
 
 Result<void> WindowGtk::build(WebKitWebContext* context) {
-  const WindowSpec& spec = setup_.spec;
+  const platform::WindowOptions& options = setup_.window;
+  const platform::WebViewOptions& web = setup_.web_view;
 
   content_manager_.reset(webkit_user_content_manager_new());
   for (const auto& script : setup_.scripts) {
@@ -57,9 +58,9 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
               on_frame_input, this));
   install_frame_input_script(content_manager_.get());
 
-  // Full autoplay can only be chosen when the web view is constructed.
-  GObjectPtr<WebKitWebsitePolicies> policies(
-      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  // Autoplay can only be chosen when the web view is constructed.
+  GObjectPtr<WebKitWebsitePolicies> policies(webkit_website_policies_new_with_policies(
+      "autoplay", web.autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_DENY, nullptr));
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
                                        content_manager_.get(), "web-context", context,
                                        "website-policies", policies.get(),
@@ -68,15 +69,15 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
   g_object_set_data(G_OBJECT(view_), kWindowKey, this);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
-  if (spec.userAgent) webkit_settings_set_user_agent(settings, spec.userAgent->c_str());
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_enable_tabs_to_links(settings, TRUE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
-  webkit_settings_set_enable_javascript_markup(settings, !spec.javascriptDisabled);
+  if (web.user_agent) webkit_settings_set_user_agent(settings, web.user_agent->c_str());
+  webkit_settings_set_enable_developer_extras(settings, web.developer_tools);
+  webkit_settings_set_enable_tabs_to_links(settings, web.tab_to_links);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, web.swipe_navigation);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, !web.autoplay);
+  webkit_settings_set_enable_javascript_markup(settings, web.javascript_markup);
   choose_rendering_path(settings, setup_.automation);
-  if (spec.backgroundColor) {
-    const Color& c = *spec.backgroundColor;
+  if (web.background) {
+    const Color& c = *web.background;
     const GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
     webkit_web_view_set_background_color(view_, &rgba);
   }
@@ -94,18 +95,19 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
 
+  control_ = std::make_unique<WindowControlGtk>(window_, view_, setup_.window);
   apply_window_settings();
   connect_signals();
   watch_notifications(view_, GTK_WINDOW(window_), app_.identity());
   app_.register_window(this);
 
-  if (spec.visible) {
+  if (options.visible) {
     gtk_widget_show_all(window_);
-    if (spec.focus) gtk_window_present(GTK_WINDOW(window_));
+    if (options.focus) gtk_window_present(GTK_WINDOW(window_));
   } else {
     gtk_widget_show_all(box);
   }
-  if (spec.maximized) gtk_window_maximize(GTK_WINDOW(window_));
+  if (options.maximized) gtk_window_maximize(GTK_WINDOW(window_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 
   if (setup_.url != "about:blank") webkit_web_view_load_uri(view_, setup_.url.c_str());
@@ -113,92 +115,63 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
 }
 
 void WindowGtk::apply_window_settings() {
-  const WindowSpec& spec = setup_.spec;
+  const platform::WindowOptions& options = setup_.window;
   GtkWindow* window = GTK_WINDOW(window_);
-  gtk_window_set_title(window, spec.title.c_str());
+  gtk_window_set_title(window, options.title.c_str());
 
-  if (setup_.icon) {
-    set_window_icons(window, *setup_.icon);
+  if (setup_.window.icon) {
+    set_window_icons(window, *setup_.window.icon);
     // The window's pixbufs now hold its icon; a second megabyte of pixels
     // would only sit here.
-    setup_.icon.reset();
+    setup_.window.icon.reset();
   }
+  gtk_window_set_default_size(window, static_cast<int>(options.width),
+                              static_cast<int>(options.height));
+  control_->apply_size_limits();
 
-  double width = setup_.width, height = setup_.height;
-  if (spec.preventOverflow) {
-    Margin margin{};
-    bool enabled = true;
-    if (const auto* flag = std::get_if<bool>(&*spec.preventOverflow)) enabled = *flag;
-    if (const auto* given = std::get_if<Margin>(&*spec.preventOverflow)) margin = *given;
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
-    if (!monitor) monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
-    if (enabled && monitor) {
-      GdkRectangle area;
-      gdk_monitor_get_workarea(monitor, &area);
-      width = std::min(width, static_cast<double>(area.width - margin.width));
-      height = std::min(height, static_cast<double>(area.height - margin.height));
-    }
-  }
-  gtk_window_set_default_size(window, static_cast<int>(width), static_cast<int>(height));
-
-  GdkGeometry geometry{};
-  int hints = 0;
-  if (spec.minWidth || spec.minHeight) {
-    geometry.min_width = static_cast<int>(spec.minWidth.value_or(0));
-    geometry.min_height = static_cast<int>(spec.minHeight.value_or(0));
-    hints |= GDK_HINT_MIN_SIZE;
-  }
-  if (spec.maxWidth || spec.maxHeight) {
-    geometry.max_width = static_cast<int>(spec.maxWidth.value_or(G_MAXSHORT));
-    geometry.max_height = static_cast<int>(spec.maxHeight.value_or(G_MAXSHORT));
-    hints |= GDK_HINT_MAX_SIZE;
-  }
-  if (hints)
-    gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
-
-  if (setup_.position && !spec.center) {
-    gtk_window_move(window, static_cast<int>(setup_.position->first),
-                    static_cast<int>(setup_.position->second));
+  if (options.position) {
+    gtk_window_move(window, static_cast<int>(options.position->first),
+                    static_cast<int>(options.position->second));
   } else {
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   }
 
-  gtk_window_set_resizable(window, spec.resizable);
-  gtk_window_set_decorated(window, spec.decorations);
-  gtk_window_set_deletable(window, spec.closable);
-  gtk_window_set_keep_above(window, spec.alwaysOnTop);
-  gtk_window_set_keep_below(window, spec.alwaysOnBottom);
-  gtk_window_set_skip_taskbar_hint(window, spec.skipTaskbar);
-  gtk_window_set_skip_pager_hint(window, spec.skipTaskbar);
-  gtk_window_set_accept_focus(window, spec.focusable);
-  gtk_window_set_focus_on_map(window, spec.focus && spec.focusable);
-  if (spec.visibleOnAllWorkspaces) gtk_window_stick(window);
-  if (spec.fullscreen) gtk_window_fullscreen(window);
-  if (spec.windowClassname) {
+  gtk_window_set_resizable(window, options.resizable);
+  gtk_window_set_decorated(window, options.decorated);
+  gtk_window_set_deletable(window, options.closable);
+  gtk_window_set_keep_above(window, options.always_on_top);
+  gtk_window_set_keep_below(window, options.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window, options.skip_taskbar);
+  gtk_window_set_accept_focus(window, options.focusable);
+  gtk_window_set_focus_on_map(window, options.focus && options.focusable);
+  if (options.on_all_workspaces) gtk_window_stick(window);
+  if (options.fullscreen) gtk_window_fullscreen(window);
+  if (options.window_class) {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_window_set_wmclass(window, spec.windowClassname->c_str(), spec.windowClassname->c_str());
+    gtk_window_set_wmclass(window, options.window_class->c_str(), options.window_class->c_str());
     G_GNUC_END_IGNORE_DEPRECATIONS
   }
-  if (spec.theme) {
+  if (options.dark) {
     // GTK 3 chooses dark or light per application, not per window.
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-                 *spec.theme == Theme::Dark, nullptr);
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *options.dark,
+                 nullptr);
   }
-  if (spec.parent) {
+  if (options.parent) {
     for (WindowGtk* other : app_.windows()) {
-      if (other->setup_.spec.label == *spec.parent && other->window_) {
+      if (other->label() == *options.parent && other->window_) {
         gtk_window_set_transient_for(window, GTK_WINDOW(other->window_));
       }
     }
   }
-  if (!spec.minimizable || !spec.maximizable) {
+  if (!options.minimizable || !options.maximizable) {
     // Window-manager functions can only be set once the GdkWindow exists.
     g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
-                       const WindowSpec& s = static_cast<WindowGtk*>(self)->setup_.spec;
+                       const auto& o = static_cast<WindowGtk*>(self)->setup_.window;
                        int functions =
                            GDK_FUNC_ALL;  // with ALL set, the listed functions are removed
-                       if (!s.minimizable) functions |= GDK_FUNC_MINIMIZE;
-                       if (!s.maximizable) functions |= GDK_FUNC_MAXIMIZE;
+                       if (!o.minimizable) functions |= GDK_FUNC_MINIMIZE;
+                       if (!o.maximizable) functions |= GDK_FUNC_MAXIMIZE;
                        gdk_window_set_functions(gtk_widget_get_window(widget),
                                                 static_cast<GdkWMFunction>(functions));
                      }),
@@ -228,8 +201,7 @@ void WindowGtk::connect_signals() {
   side_buttons_ = std::make_unique<SideButtonSource>(GTK_WIDGET(view_), events_);
   composition_ = std::make_unique<CompositionKeeper>(view_);
   window_state_ = std::make_unique<WindowStateWatcher>(window_, events_);
-  control_ = std::make_unique<WindowControlGtk>(window_, view_, setup_.spec);
-  if (setup_.spec.dragDropEnabled) {
+  if (setup_.window.file_drops) {
     file_drags_ = std::make_unique<FileDragTarget>(
         GTK_WIDGET(view_), [this](const platform::FileDrag& drag) { events_.on_file_drag(drag); });
   }

@@ -32,7 +32,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   static WindowGtk* from_web_view(WebKitWebView* view);
 
   platform::WindowEvents& events() { return events_; }
-  const std::string& label() const { return setup_.spec.label; }
+  const std::string& label() const { return setup_.window.label; }
   WebKitWebView* web_view_widget() const { return view_; }
   void perform(platform::StandardAction action);
 

@@ -17,18 +17,14 @@
 #include "shell/window/recovery.hpp"
 #include "shell/window/script_queue.hpp"
 #include "shell/window/side_buttons.hpp"
-#include "shell/window/user_agent.hpp"
 #include "shell/window/window_rules.hpp"
+#include "shell/window/window_setup.hpp"
 
 namespace velmar {
 namespace {
 
-constexpr const char* kLocalContentScheme = "deskhost";
-// The shell has no new-window handler: every request for one is declined.
-constexpr bool kOpensNewWindows = false;
 // A declined new window's address is logged at most this long (code points).
 constexpr std::size_t kLoggedAddressLength = 200;
-constexpr const char* kInvokeScheme = "ipc";
 
 std::string hex(const DataStoreIdentifier& id) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -392,12 +388,9 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   if (!address) return address.failure();
 
   platform::WindowSetup setup;
-  setup.spec = spec;
-  if (spec.userAgent)
-    setup.spec.userAgent = user_agent_for_platform(*spec.userAgent, app_.user_agent_platform());
-  std::tie(setup.width, setup.height) = initial_inner_size(spec);
-  if (spec.x && spec.y) setup.position = std::make_pair(*spec.x, *spec.y);
-  setup.icon = context_.icon;  // each window owns its copy
+  setup.window = window_options(spec, spec.preventOverflow ? app_.work_area() : std::nullopt);
+  setup.window.icon = context_.icon;  // each window owns its copy
+  setup.web_view = web_view_options(spec, app_.user_agent_platform());
   setup.url = *address;
   setup.scripts = bridge_.page_scripts(spec.label, spec.label);
   if (spec.zoomHotkeysEnabled) setup.scripts.push_back({zoom_script(app_.os_name())});
@@ -408,9 +401,7 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
     setup.notification_origins = {*origin};
     setup.scripts.push_back(notification_script());
   }
-  // Context-menu entries that would do nothing are not offered: new windows
-  // are declined and developer tools never open.
-  setup.context_menu = {.new_windows = kOpensNewWindows, .developer_tools = false};
+  setup.context_menu = context_menu_offers();
   if (spec.incognito) {
     setup.data_store.kind = platform::DataStore::Kind::Ephemeral;
   } else if (spec.dataDirectory) {

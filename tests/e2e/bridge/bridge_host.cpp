@@ -82,7 +82,7 @@ class HostWindow final : public platform::WindowEvents {
       });
     });
     platform::WindowSetup setup;
-    setup.spec.title = "bridge host";
+    setup.window.title = "bridge host";
     setup.url = url;
     setup.scripts = bridge_.page_scripts("main", "main");
     setup.schemes = {"ipc", "echo"};

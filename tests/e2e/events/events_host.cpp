@@ -32,6 +32,10 @@ class RenamedApp final : public platform::App {
     return app_->user_folder(folder);
   }
   bool dark_appearance() const override { return app_->dark_appearance(); }
+  std::optional<std::pair<double, double>> work_area() const override {
+    return app_->work_area();
+  }
+  void cancel_downloads(const std::string& reason) override { app_->cancel_downloads(reason); }
   Result<void> install_menu(const platform::Menu& menu) override {
     return app_->install_menu(menu);
   }

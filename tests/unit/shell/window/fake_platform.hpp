@@ -125,6 +125,10 @@ class FakeApp final : public platform::App {
     return found == folders.end() ? std::nullopt : std::optional(found->second);
   }
   bool dark_appearance() const override { return dark; }
+  std::optional<std::pair<double, double>> work_area() const override { return area; }
+  void cancel_downloads(const std::string& reason) override {
+    download_cancels.push_back(reason);
+  }
   Result<void> install_menu(const platform::Menu& menu) override {
     installed_menu = menu;
     return {};
@@ -133,7 +137,7 @@ class FakeApp final : public platform::App {
                                                           platform::WindowEvents& events) override {
     if (fail_windows) return fail("no window today");
     setups.push_back(setup);
-    auto window = std::make_unique<FakeWindow>(events, setup.spec.label);
+    auto window = std::make_unique<FakeWindow>(events, setup.window.label);
     window->on_freed = [this](FakeWindow* freed) { std::erase(live, freed); };
     windows.push_back(window.get());
     live.push_back(window.get());
@@ -185,6 +189,8 @@ class FakeApp final : public platform::App {
   std::map<platform::UserFolder, std::filesystem::path> folders;
   std::string agent_platform = "X11; Linux aarch64";
   bool dark = false;
+  std::optional<std::pair<double, double>> area{{1920, 1050}};
+  std::vector<std::string> download_cancels;  // the reason of each order, in order
   bool fail_windows = false;
   std::optional<platform::Menu> installed_menu;
   std::vector<platform::WindowSetup> setups;

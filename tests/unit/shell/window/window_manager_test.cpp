@@ -40,15 +40,15 @@ TEST_F(WindowManagerTest, MainWindowIsCreatedFromItsDefinition) {
   ASSERT_EQ(app_.setups.size(), 1u);
   const platform::WindowSetup& setup = app_.setups[0];
   EXPECT_EQ(setup.url, "https://app.velmar.kr/");
-  EXPECT_EQ(std::make_pair(setup.width, setup.height), std::make_pair(1280.0, 820.0));
-  EXPECT_FALSE(setup.position);  // centred by the platform
+  EXPECT_EQ(std::make_pair(setup.window.width, setup.window.height), std::make_pair(1280.0, 820.0));
+  EXPECT_FALSE(setup.window.position);  // centred by the platform
   EXPECT_EQ(setup.schemes, (std::vector<std::string>{"deskhost", "ipc"}));
-  ASSERT_TRUE(setup.icon);
-  EXPECT_EQ(setup.icon->width, 512u);
+  ASSERT_TRUE(setup.window.icon);
+  EXPECT_EQ(setup.window.icon->width, 512u);
   EXPECT_FALSE(setup.scripts.empty());
   EXPECT_EQ(setup.data_store.kind, platform::DataStore::Kind::Persistent);
   // The compiled-in user agent, naming the platform the shell runs on.
-  EXPECT_EQ(setup.spec.userAgent,
+  EXPECT_EQ(setup.web_view.user_agent,
             "Mozilla/5.0 (X11; Linux aarch64) AppleWebKit/605.1.15 (KHTML, like Gecko) "
             "Version/26.0 Safari/605.1.15");
 }
@@ -409,6 +409,84 @@ TEST_F(WindowManagerTest, DownloadsGoToTheDownloadsFolderElseDownloadsInTheHomeF
   app_.downloads = folder / "home" / "Downloads" / "x.txt" / "Downloads";
   EXPECT_FALSE(events.on_download("y.txt"));
   std::filesystem::remove_all(folder);
+}
+
+TEST_F(WindowManagerTest, TheWebViewGetsTheShellsFixedSettings) {
+  WindowSpec quiet = spec("quiet");
+  quiet.javascriptDisabled = true;
+  quiet.backgroundColor = Color{1, 2, 3, 4};
+  quiet.proxyUrl = "http://proxy.velmar.kr:3128";
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  ASSERT_TRUE(windows_.open(quiet).ok());
+  const platform::WebViewOptions& main = app_.setups.at(0).web_view;
+  EXPECT_FALSE(main.developer_tools);
+  EXPECT_TRUE(main.tab_to_links);
+  EXPECT_FALSE(main.swipe_navigation);
+  EXPECT_TRUE(main.autoplay);
+  EXPECT_TRUE(main.javascript_markup);
+  EXPECT_FALSE(main.background);
+  EXPECT_FALSE(main.proxy);
+  // The context menu offers neither new windows nor the inspector.
+  EXPECT_FALSE(app_.setups.at(0).context_menu.new_windows);
+  EXPECT_FALSE(app_.setups.at(0).context_menu.developer_tools);
+
+  const platform::WebViewOptions& other = app_.setups.at(1).web_view;
+  EXPECT_FALSE(other.javascript_markup);
+  EXPECT_EQ(other.background, (Color{1, 2, 3, 4}));
+  EXPECT_EQ(other.proxy, "http://proxy.velmar.kr:3128");
+}
+
+TEST_F(WindowManagerTest, PreventOverflowFitsTheWindowIntoTheWorkArea) {
+  struct Case {
+    std::optional<PreventOverflow> prevent;
+    std::optional<std::pair<double, double>> area;
+    std::pair<double, double> size;
+  } cases[] = {
+      {std::nullopt, {{1920, 1050}}, {3000, 2000}},      // not asked: only the limits clamp
+      {true, {{1920, 1050}}, {1920, 1050}},              // the work area itself
+      {Margin{100, 50}, {{1920, 1050}}, {1820, 1000}},   // less the margin
+      {false, {{1920, 1050}}, {3000, 2000}},             // turned off
+      {true, std::nullopt, {3000, 2000}},                // no monitor known
+      {Margin{10, 10}, {{4000, 3000}}, {3000, 2000}},    // already fits
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    app_.area = c.area;
+    WindowSpec big = spec("w" + std::to_string(n));
+    big.width = 3000;
+    big.height = 2000;
+    big.preventOverflow = c.prevent;
+    ASSERT_TRUE(windows_.open(big).ok());
+    const auto& options = app_.setups.at(n++).window;
+    EXPECT_EQ(std::make_pair(options.width, options.height), c.size) << n;
+  }
+}
+
+TEST_F(WindowManagerTest, WindowOptionsAreResolvedFromTheSpec) {
+  WindowSpec placed = spec("placed");
+  placed.x = 40;
+  placed.y = 60;
+  placed.minWidth = 300;
+  placed.minHeight.reset();
+  placed.maxHeight = 900;
+  placed.theme = Theme::Dark;
+  placed.decorations = false;
+  placed.dragDropEnabled = false;
+  WindowSpec centred = placed;
+  centred.label = "centred";
+  centred.center = true;  // wins over a given position
+  ASSERT_TRUE(windows_.open(placed).ok());
+  ASSERT_TRUE(windows_.open(centred).ok());
+  const platform::WindowOptions& options = app_.setups.at(0).window;
+  EXPECT_EQ(options.label, "placed");
+  EXPECT_EQ(options.position, std::make_pair(40.0, 60.0));
+  EXPECT_EQ(options.min_width, 300);
+  EXPECT_FALSE(options.min_height);
+  EXPECT_EQ(options.max_height, 900);
+  EXPECT_EQ(options.dark, true);
+  EXPECT_FALSE(options.decorated);
+  EXPECT_FALSE(options.file_drops);
+  EXPECT_FALSE(app_.setups.at(1).window.position);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// What a window and its web view are made with. The shell resolves every
+// choice here; the platform receives these records, never the WindowSpec.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "context/window_spec.hpp"
+#include "platform/platform.hpp"
+
+namespace velmar {
+
+// The shell's custom schemes: local content and the page bridge's invokes.
+inline constexpr const char* kLocalContentScheme = "deskhost";
+inline constexpr const char* kInvokeScheme = "ipc";
+// The shell has no new-window handler: every request for one is declined.
+inline constexpr bool kOpensNewWindows = false;
+
+// The window's own options. Its size is clamped to its limits and, when the
+// spec asks to prevent overflow, to `work_area` less the spec's margin.
+platform::WindowOptions window_options(const WindowSpec& spec,
+                                       std::optional<std::pair<double, double>> work_area);
+
+// The web view's options: the spec's choices and the shell's fixed settings.
+// `agent_platform` is the platform's user-agent token.
+platform::WebViewOptions web_view_options(const WindowSpec& spec,
+                                          const std::string& agent_platform);
+
+// What the context menu offers: nothing that would do nothing.
+platform::ContextMenuOffers context_menu_offers();
+
+}  // namespace velmar
