@@ -11,22 +11,27 @@ SCREEN_HEIGHT = 1000
 
 class FullScreenTest(WindowManagerTestCase):
     def last_size(self):
+        # Reports may overtake one another on their way: the page numbers them.
         sizes = self.server.reports_named("size")
-        return sizes[-1] if sizes else None
+        return max(sizes)[1:] if sizes else None
 
     def wait_size(self, expected, what):
         wait_until(lambda: self.last_size() == expected, 10, 0.1, f"{what} (last {self.last_size()})")
 
     def test_menu_bar_hidden_in_full_screen_by_key_and_by_page(self):
-        state = "[innerHeight, !!document.fullscreenElement]"
-        script = (f"addEventListener('resize', () => {report_script('size', state)});"
+        state = "[++seq, innerHeight, !!document.fullscreenElement]"
+        # The resize and the page's fullscreenchange come in either order: the
+        # state is reported on both, so the last report is the settled one.
+        report = f"() => {report_script('size', state)}"
+        script = (f"let seq = 0; addEventListener('resize', {report});"
+                  f"document.addEventListener('fullscreenchange', {report});"
                   "document.addEventListener('click', () => document.fullscreenElement"
                   " ? document.exitFullscreen() : document.documentElement.requestFullscreen());"
                   + report_script("size", state))
         self.server.page("/", f"<!doctype html><title>page</title><body style='height:100%'><script>{script}</script>")
         shell = self.start_shell()
         window = shell.window_id(self.display)
-        windowed, _ = self.server.report("size")
+        _, windowed, _ = self.server.report("size")
         self.assertLess(windowed, 820)  # the menu bar sits above the page
 
         self.x("xdotool", "key", "F11")

@@ -413,10 +413,22 @@ class ShellTestCase(unittest.TestCase):
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(launcher.wait, 10)
         self.addCleanup(launcher.terminate)
-        wait_until(lambda: subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-             "org.a11y.Bus.GetAddress"], env={**os.environ, **env},
-            capture_output=True).returncode == 0, 15, 0.1, "the accessibility bus")
+        def bus_address():
+            result = subprocess.run(
+                ["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env={**os.environ, **env},
+                capture_output=True, text=True)
+            return result.stdout.strip() if result.returncode == 0 else None
+        address = wait_until(bus_address, 15, 0.1, "the accessibility bus")
+        # The registry starts on the first call that names it, and its clients
+        # wait for it only briefly: on a loaded machine the shell or the reader
+        # gives up and never registers. Start it now and wait for it.
+        registry = subprocess.run(
+            ["dbus-send", f"--bus={address}", "--print-reply", "--reply-timeout=60000",
+             "--dest=org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+             "org.freedesktop.DBus.Peer.Ping"], capture_output=True, text=True, timeout=90)
+        if registry.returncode != 0:
+            raise AssertionError(f"the accessibility registry did not start: {registry.stderr}")
         self.a11y_env = env
         return {**env, "NO_AT_BRIDGE": None}
 
