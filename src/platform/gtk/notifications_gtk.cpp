@@ -1,6 +1,7 @@
 #include "platform/gtk/notifications_gtk.hpp"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,11 +40,15 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
 // than through WebKit's handler, which drops a notification that comes before
 // its bus proxy is ready (the first of a run, often) and names the sender by a
 // hash instead of the launcher entry. One per process, on the main thread.
-class NotificationCenter {
+//
+// The session bus and WebKit call back long after a call was made, possibly
+// once the center is gone (at exit): every callback holds a Token, not the
+// center itself, and does nothing once the token no longer leads to it.
+class NotificationCenter : public std::enable_shared_from_this<NotificationCenter> {
  public:
   static NotificationCenter& instance() {
-    static NotificationCenter center;
-    return center;
+    static const std::shared_ptr<NotificationCenter> center(new NotificationCenter);
+    return *center;
   }
 
   // Connects to the session bus in the background, so that the service's
@@ -53,12 +58,13 @@ class NotificationCenter {
     started_ = true;
     g_bus_get(
         G_BUS_TYPE_SESSION, nullptr,
-        +[](GObject*, GAsyncResult* result, gpointer) {
+        +[](GObject*, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Token> token(static_cast<Token*>(data));
           GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, nullptr));
           // Without a bus, show() says so when a notification comes.
-          if (bus) instance().adopt(std::move(bus));
+          if (auto center = token->lock(); center && bus) center->adopt(std::move(bus));
         },
-        nullptr);
+        new_token());
   }
 
   void show(platform::WindowEvents& events, WebKitNotification* notification, GtkWindow* window,
@@ -72,7 +78,8 @@ class NotificationCenter {
     if (!bus) return;
     g_signal_connect_object(notification, "clicked", G_CALLBACK(on_clicked), window,
                             G_CONNECT_DEFAULT);
-    g_signal_connect(notification, "closed", G_CALLBACK(on_withdrawn), this);
+    g_signal_connect_data(notification, "closed", G_CALLBACK(on_withdrawn), new_token(),
+                          free_token, G_CONNECT_DEFAULT);
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     // "default" is a click on the notification itself.
@@ -89,10 +96,31 @@ class NotificationCenter {
         g_variant_new("(susssasa{sv}i)", identity.name.c_str(), 0u, identity.identifier.c_str(),
                       text->title.c_str(), text->body.c_str(), &actions, &hints, -1),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_notified,
-        g_object_ref(notification));
+        new Sent{weak_from_this(), retain(notification)});
   }
 
  private:
+  NotificationCenter() = default;
+
+  using Token = std::weak_ptr<NotificationCenter>;
+  // A notification on its way to the service.
+  struct Sent {
+    Token center;
+    GObjectPtr<WebKitNotification> notification;
+  };
+  // A question about the capabilities of the service with this unique name.
+  struct Asked {
+    Token center;
+    std::string owner;
+  };
+
+  Token* new_token() { return new Token(weak_from_this()); }
+  static void free_token(gpointer token, GClosure* = nullptr) { delete static_cast<Token*>(token); }
+  // The center a callback's token leads to, or null once it is gone.
+  static std::shared_ptr<NotificationCenter> center_of(gpointer token) {
+    return static_cast<Token*>(token)->lock();
+  }
+
   static constexpr const char* kService = "org.freedesktop.Notifications";
   static constexpr const char* kPath = "/org/freedesktop/Notifications";
   static constexpr const char* kInterface = "org.freedesktop.Notifications";
@@ -114,46 +142,55 @@ class NotificationCenter {
   void adopt(GObjectPtr<GDBusConnection> bus) {
     if (bus_) return;
     bus_ = std::move(bus);
+    auto free_token = [](gpointer token) { delete static_cast<Token*>(token); };
     g_dbus_connection_signal_subscribe(bus_.get(), kService, kInterface, "ActionInvoked", kPath,
-                                       nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_action, this, nullptr);
+                                       nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_action, new_token(),
+                                       free_token);
     g_dbus_connection_signal_subscribe(bus_.get(), kService, kInterface, "NotificationClosed",
-                                       kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_dismissed, this,
-                                       nullptr);
+                                       kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_dismissed,
+                                       new_token(), free_token);
     // Each service that takes the name is asked what it can do; starting one
     // if none runs, as the first notification would.
     g_bus_watch_name_on_connection(bus_.get(), kService, G_BUS_NAME_WATCHER_FLAGS_AUTO_START,
-                                   on_service_appeared, on_service_vanished, this, nullptr);
+                                   on_service_appeared, on_service_vanished, new_token(),
+                                   free_token);
   }
 
   static void on_service_appeared(GDBusConnection* bus, const char*, const char* owner,
                                   gpointer data) {
-    auto& center = *static_cast<NotificationCenter*>(data);
-    center.body_markup_.reset();
-    center.service_owner_ = owner;
+    auto center = center_of(data);
+    if (!center) return;
+    center->body_markup_.reset();
+    center->service_owner_ = owner;
     g_dbus_connection_call(bus, owner, kPath, kInterface, "GetCapabilities", nullptr,
                            G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                           on_capabilities, g_strdup(owner));
+                           on_capabilities, new Asked{center, owner});
   }
 
   static void on_service_vanished(GDBusConnection*, const char*, gpointer data) {
-    auto& center = *static_cast<NotificationCenter*>(data);
-    center.body_markup_.reset();
-    center.service_owner_.clear();
+    auto center = center_of(data);
+    if (!center) return;
+    center->body_markup_.reset();
+    center->service_owner_.clear();
   }
 
   static void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
-    GCharPtr owner(static_cast<gchar*>(data));
+    std::unique_ptr<Asked> asked(static_cast<Asked*>(data));
     GError* raw_error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error);
     GErrorPtr error(raw_error);
-    auto& center = instance();
+    auto center = asked->center.lock();
+    if (!center) {
+      if (reply) g_variant_unref(reply);
+      return;
+    }
     if (!reply) {
       log::debug("the notification service did not tell its capabilities: " +
                  error_text(error.get()));
       return;
     }
     // A service that has gone meanwhile says nothing about the current one.
-    if (center.service_owner_ == owner.get()) {
+    if (center->service_owner_ == asked->owner) {
       GVariantIter* iter = nullptr;
       const char* capability = nullptr;
       bool markup = false;
@@ -162,45 +199,51 @@ class NotificationCenter {
         if (g_str_equal(capability, "body-markup")) markup = true;
       }
       g_variant_iter_free(iter);
-      center.body_markup_ = markup;
+      center->body_markup_ = markup;
     }
     g_variant_unref(reply);
   }
 
   static void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
-    GObjectPtr<WebKitNotification> notification(static_cast<WebKitNotification*>(data));
+    std::unique_ptr<Sent> sent(static_cast<Sent*>(data));
     GError* raw_error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error);
     GErrorPtr error(raw_error);
+    auto center = sent->center.lock();
+    if (!center) {
+      if (reply) g_variant_unref(reply);
+      return;
+    }
+    WebKitNotification* notification = sent->notification.get();
     if (!reply) {
-      instance().pending_.erase(notification.get());
+      center->pending_.erase(notification);
       log::debug("notification dropped by the notification service: " + error_text(error.get()));
       return;
     }
     guint32 id = 0;
     g_variant_get(reply, "(u)", &id);
     g_variant_unref(reply);
-    auto& center = instance();
-    const bool withdrawn = center.pending_[notification.get()];
-    center.pending_.erase(notification.get());
+    const bool withdrawn = center->pending_[notification];
+    center->pending_.erase(notification);
     if (withdrawn) {
-      center.close(id);  // the page closed it before the service answered
+      center->close(id);  // the page closed it before the service answered
       return;
     }
-    center.shown_[id] = std::move(notification);
+    center->shown_[id] = std::move(sent->notification);
   }
 
   // The page closed it, or a newer one with its tag replaced it.
   static void on_withdrawn(WebKitNotification* notification, gpointer data) {
-    auto& center = *static_cast<NotificationCenter*>(data);
-    for (auto it = center.shown_.begin(); it != center.shown_.end(); ++it) {
+    auto center = center_of(data);
+    if (!center) return;
+    for (auto it = center->shown_.begin(); it != center->shown_.end(); ++it) {
       if (it->second.get() != notification) continue;
       const guint32 id = it->first;
-      center.shown_.erase(it);
-      center.close(id);
+      center->shown_.erase(it);
+      center->close(id);
       return;
     }
-    if (auto waiting = center.pending_.find(notification); waiting != center.pending_.end()) {
+    if (auto waiting = center->pending_.find(notification); waiting != center->pending_.end()) {
       waiting->second = true;  // closed before the service answered
     }
   }
@@ -210,9 +253,10 @@ class NotificationCenter {
     guint32 id = 0;
     const char* action = nullptr;
     g_variant_get(parameters, "(u&s)", &id, &action);
-    auto& center = *static_cast<NotificationCenter*>(data);
-    auto it = center.shown_.find(id);
-    if (it == center.shown_.end() || g_strcmp0(action, "default") != 0) return;
+    auto center = center_of(data);
+    if (!center) return;
+    auto it = center->shown_.find(id);
+    if (it == center->shown_.end() || g_strcmp0(action, "default") != 0) return;
     webkit_notification_clicked(it->second.get());
   }
 
@@ -220,11 +264,12 @@ class NotificationCenter {
                            GVariant* parameters, gpointer data) {
     guint32 id = 0, reason = 0;
     g_variant_get(parameters, "(uu)", &id, &reason);
-    auto& center = *static_cast<NotificationCenter*>(data);
-    auto it = center.shown_.find(id);
-    if (it == center.shown_.end()) return;
+    auto center = center_of(data);
+    if (!center) return;
+    auto it = center->shown_.find(id);
+    if (it == center->shown_.end()) return;
     GObjectPtr<WebKitNotification> notification = std::move(it->second);
-    center.shown_.erase(it);
+    center->shown_.erase(it);
     webkit_notification_close(notification.get());  // the page's `close` event
   }
 
