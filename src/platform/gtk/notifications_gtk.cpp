@@ -78,8 +78,8 @@ class NotificationCenter : public std::enable_shared_from_this<NotificationCente
     if (!bus) return;
     g_signal_connect_object(notification, "clicked", G_CALLBACK(on_clicked), window,
                             G_CONNECT_DEFAULT);
-    g_signal_connect_data(notification, "closed", G_CALLBACK(on_withdrawn), new_token(),
-                          free_token, G_CONNECT_DEFAULT);
+    g_signal_connect_data(notification, "closed", G_CALLBACK(on_withdrawn), new_token(), free_token,
+                          G_CONNECT_DEFAULT);
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     // "default" is a click on the notification itself.

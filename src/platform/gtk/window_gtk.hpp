@@ -1,4 +1,7 @@
 // WindowGtk: one native window with its web view, the menu bar above it.
+// Defined by concern: window_gtk.cpp (the window), web_view_gtk.cpp (the
+// WebView), navigation_gtk.cpp (navigation and load reports) and
+// window_input_gtk.cpp (keys and presses).
 #pragma once
 
 #include <gtk/gtk.h>

@@ -126,9 +126,7 @@ class FakeApp final : public platform::App {
   }
   bool dark_appearance() const override { return dark; }
   std::optional<std::pair<double, double>> work_area() const override { return area; }
-  void cancel_downloads(const std::string& reason) override {
-    download_cancels.push_back(reason);
-  }
+  void cancel_downloads(const std::string& reason) override { download_cancels.push_back(reason); }
   Result<void> install_menu(const platform::Menu& menu) override {
     installed_menu = menu;
     return {};

@@ -442,12 +442,12 @@ TEST_F(WindowManagerTest, PreventOverflowFitsTheWindowIntoTheWorkArea) {
     std::optional<std::pair<double, double>> area;
     std::pair<double, double> size;
   } cases[] = {
-      {std::nullopt, {{1920, 1050}}, {3000, 2000}},      // not asked: only the limits clamp
-      {true, {{1920, 1050}}, {1920, 1050}},              // the work area itself
-      {Margin{100, 50}, {{1920, 1050}}, {1820, 1000}},   // less the margin
-      {false, {{1920, 1050}}, {3000, 2000}},             // turned off
-      {true, std::nullopt, {3000, 2000}},                // no monitor known
-      {Margin{10, 10}, {{4000, 3000}}, {3000, 2000}},    // already fits
+      {std::nullopt, {{1920, 1050}}, {3000, 2000}},     // not asked: only the limits clamp
+      {true, {{1920, 1050}}, {1920, 1050}},             // the work area itself
+      {Margin{100, 50}, {{1920, 1050}}, {1820, 1000}},  // less the margin
+      {false, {{1920, 1050}}, {3000, 2000}},            // turned off
+      {true, std::nullopt, {3000, 2000}},               // no monitor known
+      {Margin{10, 10}, {{4000, 3000}}, {3000, 2000}},   // already fits
   };
   int n = 0;
   for (const auto& c : cases) {
