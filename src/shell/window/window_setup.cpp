@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/url.hpp"
 #include "shell/window/user_agent.hpp"
 #include "shell/window/window_rules.hpp"
 
@@ -14,6 +15,12 @@ namespace {
 constexpr bool kDeveloperTools = false;
 
 }  // namespace
+
+std::optional<std::string> app_origin(const ShellConfig& config) {
+  auto base = Url::parse(base_address(config));
+  if (!base || (base->scheme != "https" && base->scheme != "http")) return std::nullopt;
+  return base->origin();
+}
 
 platform::WindowOptions window_options(const WindowSpec& spec,
                                        std::optional<std::pair<double, double>> work_area) {

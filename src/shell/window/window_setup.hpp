@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "context/shell_config.hpp"
 #include "context/window_spec.hpp"
 #include "platform/platform.hpp"
 
@@ -16,6 +17,10 @@ inline constexpr const char* kLocalContentScheme = "deskhost";
 inline constexpr const char* kInvokeScheme = "ipc";
 // The shell has no new-window handler: every request for one is declined.
 inline constexpr bool kOpensNewWindows = false;
+
+// The hosted application's origin: the content address's, when it is a web
+// address. Its pages alone may notify, and its frames count as its own.
+std::optional<std::string> app_origin(const ShellConfig& config);
 
 // The window's own options. Its size is clamped to its limits and, when the
 // spec asks to prevent overflow, to `work_area` less the spec's margin.
