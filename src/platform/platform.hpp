@@ -315,6 +315,9 @@ class WindowEvents {
   // not, the page's own events are WebKit's business.
   virtual std::optional<NotificationText> on_notification(const NotificationRequest& request,
                                                           const NotificationService& service) = 0;
+  // The user clicked one of this web view's notifications on the desktop.
+  // The page hears of the click itself, from the web view.
+  virtual void on_notification_clicked() {}
 };
 
 // A window's client area (menu bar and web view) or its frame, in device pixels.

@@ -67,7 +67,7 @@ class NotificationCenter : public std::enable_shared_from_this<NotificationCente
         new_token());
   }
 
-  void show(platform::WindowEvents& events, WebKitNotification* notification, GtkWindow* window,
+  void show(platform::WindowEvents& events, WebKitNotification* notification, WebKitWebView* view,
             const platform::AppIdentity& identity) {
     const char* title = webkit_notification_get_title(notification);
     const char* body = webkit_notification_get_body(notification);
@@ -76,7 +76,7 @@ class NotificationCenter : public std::enable_shared_from_this<NotificationCente
     if (!text) return;
     GDBusConnection* bus = connection();
     if (!bus) return;
-    g_signal_connect_object(notification, "clicked", G_CALLBACK(on_clicked), window,
+    g_signal_connect_object(notification, "clicked", G_CALLBACK(on_clicked), view,
                             G_CONNECT_DEFAULT);
     g_signal_connect_data(notification, "closed", G_CALLBACK(on_withdrawn), new_token(), free_token,
                           G_CONNECT_DEFAULT);
@@ -273,9 +273,10 @@ class NotificationCenter : public std::enable_shared_from_this<NotificationCente
     webkit_notification_close(notification.get());  // the page's `close` event
   }
 
-  static void on_clicked(WebKitNotification*, gpointer window) {
-    // As a click on any application's notification: unminimize, raise, focus.
-    gtk_window_present(GTK_WINDOW(window));
+  static void on_clicked(WebKitNotification*, gpointer view) {
+    if (WindowGtk* owner = WindowGtk::from_web_view(WEBKIT_WEB_VIEW(view))) {
+      guarded("notification click", [&] { owner->events().on_notification_clicked(); });
+    }
   }
 
   void close(guint32 id) {
@@ -293,15 +294,13 @@ class NotificationCenter : public std::enable_shared_from_this<NotificationCente
   std::map<WebKitNotification*, bool> pending_;
 };
 
-gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification,
-                              gpointer window) {
+gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer) {
   const auto* identity =
       static_cast<const platform::AppIdentity*>(g_object_get_data(G_OBJECT(view), kIdentityKey));
   WindowGtk* owner = WindowGtk::from_web_view(view);
   if (identity && owner) {
     guarded("showing a notification", [&] {
-      NotificationCenter::instance().show(owner->events(), notification, GTK_WINDOW(window),
-                                          *identity);
+      NotificationCenter::instance().show(owner->events(), notification, view, *identity);
     });
   }
   // Handled even when dropped: WebKit's own delivery would send it anyway.
@@ -317,13 +316,11 @@ void grant_notifications(WebKitWebContext* context, const std::vector<std::strin
       [](gpointer data, GClosure*) { delete static_cast<Origins*>(data); }, G_CONNECT_DEFAULT);
 }
 
-void watch_notifications(WebKitWebView* view, GtkWindow* window,
-                         const platform::AppIdentity& identity) {
+void watch_notifications(WebKitWebView* view, const platform::AppIdentity& identity) {
   g_object_set_data(G_OBJECT(view), kIdentityKey, const_cast<platform::AppIdentity*>(&identity));
   NotificationCenter::instance().start();
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
-  g_signal_connect_object(view, "show-notification", G_CALLBACK(on_show_notification), window,
-                          G_CONNECT_DEFAULT);
+  g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), nullptr);
 }
 
 }  // namespace velmar::gtk

@@ -1,5 +1,6 @@
-// Web notifications on GTK: which origins may notify, their delivery to the
-// desktop's notification service on the session bus, and what a click there does.
+// Web notifications on GTK: the origins the shell names may notify, their
+// delivery to the desktop's notification service on the session bus, and
+// clicks there reported back.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -18,9 +19,8 @@ void grant_notifications(WebKitWebContext* context, const std::vector<std::strin
 
 // Answers the web view's permission requests for notifications, shows its
 // notifications on the desktop under `identity` (which must outlive the view)
-// with the texts its window's events choose, and brings `window` forward when
-// the user clicks one of them.
-void watch_notifications(WebKitWebView* view, GtkWindow* window,
-                         const platform::AppIdentity& identity);
+// with the texts its window's events choose, and reports a click on one of
+// them to those events.
+void watch_notifications(WebKitWebView* view, const platform::AppIdentity& identity);
 
 }  // namespace velmar::gtk

@@ -100,7 +100,7 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
   control_ = std::make_unique<WindowControlGtk>(window_, view_, setup_.window);
   apply_window_settings();
   connect_signals();
-  watch_notifications(view_, GTK_WINDOW(window_), app_.identity());
+  watch_notifications(view_, app_.identity());
   app_.register_window(this);
 
   if (options.visible) {

@@ -278,6 +278,11 @@ std::optional<platform::NotificationText> WindowManager::ManagedWindow::on_notif
   return owner_.notifications_.admit(request, service);
 }
 
+void WindowManager::ManagedWindow::on_notification_clicked() {
+  // As a click on any application's notification: unminimize, raise, focus.
+  present();
+}
+
 void WindowManager::ManagedWindow::window_event(const char* name, nlohmann::json payload) {
   if (owner_.hooks_.window_event) owner_.hooks_.window_event(label_, name, std::move(payload));
 }

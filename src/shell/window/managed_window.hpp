@@ -57,6 +57,7 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   std::optional<platform::NotificationText> on_notification(
       const platform::NotificationRequest& request,
       const platform::NotificationService& service) override;
+  void on_notification_clicked() override;
 
  private:
   void window_event(const char* name, nlohmann::json payload);

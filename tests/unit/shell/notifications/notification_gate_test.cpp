@@ -92,6 +92,14 @@ TEST_F(NotificationWindowTest, OnlyTheHostedOriginMayNotifyAndEveryFrameGetsTheS
   EXPECT_TRUE(placed);
 }
 
+TEST_F(NotificationWindowTest, AClickOnTheDesktopBringsOnlyItsWindowForward) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  ASSERT_TRUE(windows_.open(spec("second")).ok());
+  app_.windows.at(1)->events.on_notification_clicked();
+  EXPECT_EQ(app_.windows.at(0)->presents, 0);
+  EXPECT_EQ(app_.windows.at(1)->presents, 1);
+}
+
 TEST_F(NotificationWindowTest, AllWindowsShareOneBudget) {
   ASSERT_TRUE(windows_.open(spec("main")).ok());
   ASSERT_TRUE(windows_.open(spec("second")).ok());
