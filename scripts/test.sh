@@ -10,9 +10,10 @@ bash scripts/setup.sh
 export CCACHE_BASEDIR="$PWD"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j"$(nproc)"
-# Long stress runs (label stress) only when asked for: scripts/test.sh -L stress
-exclude=(-LE stress)
+# Long stress runs (label stress) and the clang libFuzzer build (label
+# libfuzzer) only when asked for: scripts/test.sh -L stress, -L libfuzzer.
+exclude=(-LE '^(stress|libfuzzer)$')
 for arg in "$@"; do
-  case "$arg" in *stress*) exclude=() ;; esac
+  case "$arg" in *stress*|*libfuzzer*) exclude=() ;; esac
 done
 ctest --preset dev -j"$(nproc)" "${exclude[@]}" "$@"

@@ -38,23 +38,30 @@ class AppUrlTest(unittest.TestCase):
                 self.assertIn("VELMAR_APP_URL must be an absolute https:// or http:// URL", message)
                 self.assertIn(reason, message)
 
-    def test_accepted_address_is_compiled_in_exactly(self):
+    def test_accepted_addresses_are_compiled_in_exactly(self):
         # The URL Standard leaves a quote in a host alone, so the generated source
-        # must escape it. (The package test builds with an IPv6 address.)
-        url = 'http://a"b.example/'
-        with tempfile.TemporaryDirectory() as build:
-            result = configure(url, build)
-            self.assertEqual(result.returncode, 0, result.stderr)
-            generated = os.path.join(build, "src/generated/velmar_app_config/app_config.cpp")
-            probe = os.path.join(build, "probe.cpp")
-            with open(probe, "w") as f:
-                f.write('#include <cstdio>\n#include "context/app_config.hpp"\n'
-                        'int main() { auto u = velmar::hosted_app_url();'
-                        ' std::fwrite(u.data(), 1, u.size(), stdout); }\n')
-            binary = os.path.join(build, "probe")
-            subprocess.run(["c++", "-std=c++20", "-I", os.path.join(SOURCE, "src"), generated,
-                            probe, "-o", binary], check=True, timeout=120)
-            self.assertEqual(subprocess.run([binary], capture_output=True).stdout.decode(), url)
+        # must escape it; an IPv6 host with a port passes the check as it is.
+        urls = ['http://a"b.example/', "https://[::1]:8443/"]
+        with tempfile.TemporaryDirectory() as builds, ThreadPoolExecutor(len(urls)) as pool:
+            builds_of = [os.path.join(builds, str(n)) for n in range(len(urls))]
+            results = list(pool.map(configure, urls, builds_of))
+            for url, build, result in zip(urls, builds_of, results):
+                with self.subTest(url=url):
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(self.compiled_in(build), url)
+
+    def compiled_in(self, build):
+        """The address as the generated source of a configured `build` gives it."""
+        generated = os.path.join(build, "src/generated/velmar_app_config/app_config.cpp")
+        probe = os.path.join(build, "probe.cpp")
+        with open(probe, "w") as f:
+            f.write('#include <cstdio>\n#include "context/app_config.hpp"\n'
+                    'int main() { auto u = velmar::hosted_app_url();'
+                    ' std::fwrite(u.data(), 1, u.size(), stdout); }\n')
+        binary = os.path.join(build, "probe")
+        subprocess.run(["c++", "-std=c++20", "-I", os.path.join(SOURCE, "src"), generated,
+                        probe, "-o", binary], check=True, timeout=120)
+        return subprocess.run([binary], capture_output=True).stdout.decode()
 
 
 if __name__ == "__main__":

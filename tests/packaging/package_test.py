@@ -1,9 +1,12 @@
-"""Install rules and the Debian package, built as a packager builds them:
-scripts/package.sh with CMake's default generator (Unix Makefiles)."""
+"""Install rules and the Debian package, made by CPack from the test build's
+own tree: the installed files, the package's fields and contents, and the
+binary taken out of the package starting under Xvfb. (A build with CMake's
+default generator, as packagers run scripts/package.sh, is not repeated here.)"""
 
 import configparser
 import glob
 import os
+import shutil
 import signal
 import struct
 import subprocess
@@ -12,13 +15,14 @@ import tempfile
 import unittest
 
 SOURCE = os.environ["VELMAR_SOURCE_DIR"]
-BUILD = os.environ["VELMAR_PACKAGE_BUILD"]
+BUILD = os.environ["VELMAR_BUILD_DIR"]
+PACKAGE = os.environ["VELMAR_PACKAGE_DIR"]
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 from harness import ShellProcess, Xvfb, x  # noqa: E402
 
 APP_ID = "kr.velmar.desktop"
-# Compiled in, and proof that an IPv6 address passes the configure check.
-APP_URL = "https://[::1]:8443/"
+# The address this tree was configured with, compiled into the binary.
+APP_URL = os.environ["VELMAR_APP_URL"]
 SIZES = [16, 24, 32, 48, 64, 128, 256, 512]
 INSTALLED = {
     "bin/velmar",
@@ -48,12 +52,14 @@ def run(*args, **kwargs):
 class PackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        result = subprocess.run(["bash", "scripts/package.sh", BUILD, f"-DVELMAR_APP_URL={APP_URL}"],
-                                cwd=SOURCE, capture_output=True, text=True, timeout=1800)
+        # The tree is built before the tests run; CPack installs it into its
+        # own staging folder and writes the package beside it.
+        shutil.rmtree(PACKAGE, ignore_errors=True)
+        result = subprocess.run(["cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+                                 "-B", PACKAGE], capture_output=True, text=True, timeout=600)
         if result.returncode != 0:
-            raise AssertionError("scripts/package.sh failed:\n" + result.stdout[-4000:]
-                                 + result.stderr[-4000:])
-        cls.debs = glob.glob(os.path.join(BUILD, "velmar-desktop_0.1.0_*.deb"))
+            raise AssertionError("cpack failed:\n" + result.stdout[-4000:] + result.stderr[-4000:])
+        cls.debs = glob.glob(os.path.join(PACKAGE, "velmar-desktop_0.1.0_*.deb"))
 
     def setUp(self):
         self.temp = tempfile.TemporaryDirectory(prefix="velmar-package-")
