@@ -11,7 +11,6 @@ import shutil
 import signal
 import tempfile
 import threading
-import time
 import unittest
 import urllib.parse
 
@@ -184,8 +183,11 @@ class DownloadsTest(ShellTestCase):
         os.makedirs(os.path.join(home, "Downloads"))
         os.symlink(outside, os.path.join(home, "Downloads", "broken.bin.wkdownload"))
         shell = self.start_shell(home=home)
-        wait_until(lambda: self.server.requests_to("/broken"), what="the download request")
-        time.sleep(2.0)
+        try:
+            wait_until(lambda: "failed and was removed" in shell.error_output(),
+                       what="the cut-short download to fail")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; the shell said:\n{shell.error_output()}") from None
         self.assertEqual(self.listing(shell), ["broken.bin.wkdownload"])
         self.assertEqual(os.readlink(os.path.join(shell.downloads, "broken.bin.wkdownload")), outside)
         self.assertIsNone(shell.process.poll())
@@ -211,8 +213,10 @@ class DownloadsTest(ShellTestCase):
                 self.server.page("/", page("<a id=a download href='/slow'>x</a>",
                                            "document.getElementById('a').click();"))
                 shell = self.start_shell()
-                wait_until(lambda: self.listing(shell), 15, 0.1, "the download to start")
-                time.sleep(0.5)
+                # Under way: WebKit's temporary file holds the first bytes sent.
+                partial = os.path.join(shell.downloads, "slow.bin.wkdownload")
+                wait_until(lambda: os.path.isfile(partial) and os.path.getsize(partial) >= 65536,
+                           15, 0.1, f"the download to start (have {self.listing(shell)})")
                 if signum == signal.SIGINT:
                     os.killpg(shell.pid, signum)  # as Ctrl+C reaches the whole process group
                 else:

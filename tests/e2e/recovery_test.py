@@ -10,7 +10,7 @@ import time
 import unittest
 
 import harness
-from harness import ShellTestCase, ORIGIN, geometry, report_script, wait_until
+from harness import ShellTestCase, ORIGIN, geometry, never, report_script, wait_until
 
 BUILTIN_BACKGROUND = "FBFAF4"  # the built-in pages' ground, the icon's off-white
 
@@ -29,8 +29,10 @@ class RecoveryTest(ShellTestCase):
         shell = self.start_shell()
         window = shell.window_id(self.display)
         wait_until(lambda: self.pixel(window) == BUILTIN_BACKGROUND, 15, 0.2, "the offline page")
-        time.sleep(2.0)
-        self.assertIsNone(shell.process.poll())
+        # Through the first retry (after 1 s) with nothing listening.
+        never(lambda: shell.process.poll() is not None
+              and f"exit {shell.process.returncode}: {shell.error_output()}", 2.0,
+              what="the shell ended while offline")
 
         type(self).server = harness.PageServer()
         self.server.page("/", "<!doctype html><title>hosted</title><body style='background:#fff'><script>"
@@ -57,7 +59,7 @@ class RecoveryTest(ShellTestCase):
                                 f"the page did not come back after crash {kill}:\n"
                                 + shell.error_output())
                 seen = seen or self.pixel(window) == BUILTIN_BACKGROUND
-                time.sleep(0.2)  # a screenshot is not free on a busy machine
+                time.sleep(0.1)
             waits.append(time.monotonic() - killed)
             crash_page_seen.append(seen)
         # At once, then 0.5 s, 1 s, 2 s, 4 s, 8 s before each reload (each plus

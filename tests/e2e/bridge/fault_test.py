@@ -62,6 +62,21 @@ def rss_kib(pid, field="VmRSS"):
     raise AssertionError(f"no {field} for {pid}")
 
 
+def settled_rss_kib(pid, timeout=60.0):
+    """The resident size once it holds still: ten readings 0.1 s apart within
+    1 % of each other, as after the shell has freed what a burst left."""
+    readings = []
+
+    def steady():
+        readings.append(rss_kib(pid))
+        last = readings[-10:]
+        return len(last) == 10 and max(last) <= min(last) * 1.01 and last[-1]
+    try:
+        return wait_until(steady, timeout, 0.1, "the shell's memory to settle")
+    except AssertionError as error:
+        raise AssertionError(f"{error}; last readings {readings[-10:]} KiB") from None
+
+
 class FaultTest(BridgeTestCase):
     def assert_alive(self, shell):
         self.assertIsNone(shell.process.poll(), shell.error_output())
@@ -168,14 +183,12 @@ class FaultStressTest(BridgeTestCase):
         shell = self.start_shell()
         refusal = json.dumps(refused(SET_TITLE), separators=(",", ":"))
         self.assertEqual(self.server.report("warm", timeout=120), {refusal: 1024})
-        time.sleep(1)
-        before = rss_kib(shell.pid)
+        before = settled_rss_kib(shell.pid)
         self.server.page("/go", "go")
         out = self.server.report("storm", timeout=400)
         self.assertEqual(out["counts"], {refusal: 10000})
         self.assertEqual(out["next"], refused(SET_TITLE))
-        time.sleep(2)
-        after = rss_kib(shell.pid)
+        after = settled_rss_kib(shell.pid)
         print(f"storm {head and 'channel' or 'scheme'}: {out['ms']:.0f} ms, "
               f"RSS {before} -> {after} KiB", file=sys.stderr)
         if MEMORY_TELLS:
@@ -218,16 +231,14 @@ class FaultStressTest(BridgeTestCase):
             location.href = '/done';""" % (SET_TITLE, SET_TITLE))
         self.server.page("/done", page("report('done', true);"))
         self.assertEqual(self.server.report("ready", timeout=60), 64 * MIB)
-        time.sleep(1)
-        before = rss_kib(shell.pid)
+        before = settled_rss_kib(shell.pid)
         with open(f"/proc/{shell.pid}/clear_refs", "w") as refs:
             refs.write("5")  # restarts the peak (VmHWM) from the current level
         self.server.page("/go", "go")
         out = self.report("big")
         peak = rss_kib(shell.pid, "VmHWM")
         self.server.report("done", timeout=30)
-        time.sleep(2)
-        after = rss_kib(shell.pid)
+        after = settled_rss_kib(shell.pid)
         latencies = [ms for _, ms in out["answers"]]
         print(f"64 MiB body: RSS {before} KiB, peak +{(peak - before) // 1024} MiB, "
               f"after {after} KiB; {out['ticks']} ticks; {len(latencies)} invokes, slowest "

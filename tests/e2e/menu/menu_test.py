@@ -9,7 +9,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import WindowManagerTestCase, geometry, wait_until  # noqa: E402
+from harness import WindowManagerTestCase, geometry, never, wait_until  # noqa: E402
 
 FIELD_TEXT = "hello world"
 
@@ -133,12 +133,12 @@ class MenuTest(WindowManagerTestCase):
         heights = []
         for index, (start, end) in enumerate(titles):
             self.click((start + end) // 2, self.bar_height // 2)
-            if index == 5:
-                time.sleep(0.4)  # Help: nothing is expected to appear
+            if index == 5:  # Help: nothing is expected to appear
+                never(self.popups, 0.5, what="a popup for Help")
+                heights.append(0)
             else:
-                wait_until(self.popups, 5, what=f"menu {index} to open")
-            popups = self.popups()
-            heights.append(geometry(self.display, popups[0])[3] if popups else 0)
+                popups = wait_until(self.popups, 5, what=f"menu {index} to open")
+                heights.append(geometry(self.display, popups[0])[3])
             self.x("xdotool", "key", "Escape")
             wait_until(lambda: not self.popups(), 5, what=f"menu {index} to close")
         velmar, file, edit, view, window, help_ = heights
@@ -190,8 +190,9 @@ class MenuTest(WindowManagerTestCase):
         # The page cancels the first Ctrl+A: nothing gets selected.
         self.x("xdotool", "key", "ctrl+a")
         self.assertEqual(self.server.report("key", count=2), ["a", True, False, 11, 11, True])
-        time.sleep(0.5)
-        self.assertEqual(self.server.reports_named("state")[-1], [FIELD_TEXT, 11, 11, True])
+        unchanged = [FIELD_TEXT, 11, 11, True]
+        never(lambda: (s := self.server.reports_named("state")[-1]) != unchanged and s, 0.5,
+              what="the cancelled Ctrl+A changed the field")
         # The second one is seen before anything is selected, then selects all.
         self.x("xdotool", "key", "ctrl+a")
         self.assertEqual(self.server.report("key", count=4), ["a", True, False, 11, 11, False])
@@ -199,8 +200,7 @@ class MenuTest(WindowManagerTestCase):
         # A cancelled Ctrl+Q leaves the shell running.
         self.x("xdotool", "key", "ctrl+q")
         self.assertEqual(self.server.report("key", count=6)[0::5], ["q", True])
-        time.sleep(1.0)
-        self.assertIsNone(self.shell.process.poll())
+        never(lambda: self.shell.process.poll() is not None, what="the cancelled Ctrl+Q ended the shell")
 
     def test_quit_ends_at_once_with_zero(self):
         for how in ("key", "menu"):
@@ -251,8 +251,8 @@ class MenuTest(WindowManagerTestCase):
                         self.wait_state(state)
                 if driver == "menu":
                     # Choosing items sends the page no key at all.
-                    time.sleep(0.3)
-                    self.assertEqual(len(self.server.reports_named("key")), keys_before)
+                    never(lambda: self.server.reports_named("key")[keys_before:], 0.3,
+                          what="keys reached the page")
                 shell.cleanup()
 
     def test_full_screen_zoom_and_minimize(self):
@@ -302,7 +302,8 @@ class MenuTest(WindowManagerTestCase):
         self.assertLess(geometry(self.display, dialog[0])[3], 600)
         # Choosing About again raises the same dialog.
         self.choose(0, "Return")
-        time.sleep(0.5)
+        never(lambda: (d := self.about_dialogs()) != dialog and d, 0.5,
+              what="About again showed other dialogs")
         self.assertEqual(self.about_dialogs(), dialog)
         self.assertEqual(len(self.server.reports_named("key")), keys_before)
         self.assertIsNone(self.shell.process.poll())
