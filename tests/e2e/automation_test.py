@@ -12,6 +12,7 @@ import subprocess
 import unittest
 import urllib.error
 import urllib.request
+from concurrent.futures import ThreadPoolExecutor
 
 from harness import BIN, ORIGIN, ShellTestCase, free_port, never, report_script, wait_until
 
@@ -141,18 +142,26 @@ class AutomationTest(ShellTestCase):
         self.assertEqual(status.strip(), "0")
 
     def test_without_the_variable_no_session_starts(self):
+        self.pool = ThreadPoolExecutor(1)
+        self.addCleanup(self.pool.shutdown)
         self.server.page("/", "<!doctype html><title>hosted</title>" + "<script>" +
                          report_script("loaded", "1") + "</script>")
         for value in (None, "TRUE", "1"):
             with self.subTest(value=value):
                 self.server.reports.clear()
                 driver = self.driver(value)
-                status, _ = driver.call("POST", "/session", self.capabilities(), timeout=15)
-                self.assertNotEqual(status, 200)
+                # The driver holds the request until a session starts or it gives up.
+                answer = self.pool.submit(driver.call, "POST", "/session", self.capabilities(),
+                                          timeout=60)
                 # The program itself is unaffected: it shows the hosted page.
                 self.assertEqual(self.server.report("loaded"), 1)
                 shells = self.shell_pids(driver)
                 self.assertTrue(shells, "the driver started no shell")
+                # Where automation is allowed, the session has started by the time the
+                # page is shown; give it some seconds more.
+                never(lambda: answer.done() and answer.exception() is None
+                      and answer.result()[0] == 200 and answer.result(), 3.0,
+                      what="a session started")
                 driver.stop()
                 for pid in shells:
                     try:
