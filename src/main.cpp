@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/log.hpp"
+#include "base/trace.hpp"
 #include "context/app_context.hpp"
 #include "platform/platform.hpp"
 #include "shell/bridge/invoke_key.hpp"
@@ -77,6 +78,8 @@ velmar::AppContext build_context_on_construction_thread() {
 }  // namespace
 
 int main() {
+  velmar::trace::init();
+  velmar::trace::mark("main");
   // First of all: GLib keeps the first HOME it reads, and no other thread runs yet.
   const std::string home_warning = velmar::settle_home();
 
@@ -85,22 +88,28 @@ int main() {
   if (!invoke_key) fatal(kMainThread, invoke_key.error());
 
   velmar::AppContext context = build_context_on_construction_thread();
+  velmar::trace::mark("context built");
 
   const std::string launch_failure = "velmar 창을 띄우지 못했습니다: ";
-  auto app =
-      velmar::platform::create_app({context.package.name, context.package.version.to_string(),
-                                    context.config.identity.identifier});
+  const bool automation = velmar::automation_requested();
+  // A WebDriver session claims nothing: it needs a process of its own.
+  auto app = velmar::platform::create_app(
+      {context.package.name, context.package.version.to_string(),
+       context.config.identity.identifier},
+      automation ? std::nullopt : std::optional(velmar::kInstanceClaimBudget));
   if (!app) fatal(kMainThread, launch_failure + app.error());
   if (!home_warning.empty()) velmar::log::warning(home_warning);  // now that logging is set up
 
   // One instance per session: a second launch brings the first one forward and ends.
-  if (velmar::claim_single_instance(**app, context.config.identity.identifier,
-                                    velmar::automation_requested()) == velmar::Launch::End) {
+  if (velmar::claim_single_instance(**app, context.config.identity.identifier, automation) ==
+      velmar::Launch::End) {
     return 0;
   }
+  velmar::trace::mark("instance claimed");
 
   velmar::Shell shell(std::move(context), **app, std::move(*invoke_key));
   if (auto started = shell.start(); !started) fatal(kMainThread, launch_failure + started.error());
+  velmar::trace::mark("shell started");
 
   auto code = shell.run();
   if (!code) fatal(kMainThread, "Failed to setup app: " + code.error());

@@ -5,8 +5,23 @@
    velmar-bench-floor [--software] URL
    --software paints without hardware acceleration. */
 #include <gtk/gtk.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <webkit2/webkit2.h>
+
+/* The shell's VELMAR_TRACE lines, for the same phases, so that the two
+   programs' start-ups can be laid side by side. */
+static int tracing;
+
+static void mark(const char* phase) {
+  if (!tracing) return;
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  fprintf(stderr, "velmar trace: %lld +0 %s\n", (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000,
+          phase);
+}
 
 static void on_scheme(WebKitURISchemeRequest* request, gpointer data) {
   (void)data;
@@ -16,13 +31,24 @@ static void on_scheme(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(stream);
 }
 
+static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  (void)view;
+  (void)data;
+  if (event == WEBKIT_LOAD_COMMITTED) mark("load committed");
+  if (event == WEBKIT_LOAD_FINISHED) mark("load finished");
+}
+
 int main(int argc, char** argv) {
   gboolean software = argc == 3 && strcmp(argv[1], "--software") == 0;
   if (argc != 2 && !software) {
     g_printerr("usage: velmar-bench-floor [--software] URL\n");
     return 2;
   }
+  const char* trace = getenv("VELMAR_TRACE");
+  tracing = trace && *trace && strcmp(trace, "0") != 0;
+  mark("main");
   gtk_init(NULL, NULL);
+  mark("display open");
 
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context, "ipc", on_scheme, NULL, NULL);
@@ -42,6 +68,8 @@ int main(int argc, char** argv) {
         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
 
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
+  mark("web view made");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "floor");
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
@@ -49,8 +77,10 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   gtk_widget_show_all(window);
+  mark("window shown");
 
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[argc - 1]);
+  mark("navigation requested");
   gtk_main();
   return 0;
 }

@@ -521,6 +521,11 @@ struct AppIdentity {
 // Defined once per platform implementation. Fails when the window system is
 // unavailable (no display). The calling thread becomes the main thread; the
 // App lives until the end of main(), longer than everything the shell owns.
-Result<std::unique_ptr<App>> create_app(const AppIdentity& identity);
+// With `early_claim`, it starts claiming the identifier on the session bus at
+// once, beside opening the display, within that budget; the next
+// App::claim_instance then reports that claim instead of starting one.
+Result<std::unique_ptr<App>> create_app(
+    const AppIdentity& identity,
+    std::optional<std::chrono::milliseconds> early_claim = std::nullopt);
 
 }  // namespace velmar::platform

@@ -2,6 +2,7 @@
 #include "shell/shell.hpp"
 
 #include "base/log.hpp"
+#include "base/trace.hpp"
 #include "shell/bridge/page_bridge.hpp"
 #include "shell/commands/builtin_families.hpp"
 #include "shell/events/event_hub.hpp"
@@ -124,6 +125,7 @@ Result<int> Shell::run() {
 }
 
 void Shell::on_ready() {
+  trace::mark("loop running");
   ready_ = true;
   for (const WindowSpec& spec : context_.config.app.windows) {
     if (!spec.create) continue;
@@ -134,6 +136,7 @@ void Shell::on_ready() {
       return;
     }
   }
+  trace::mark("windows opened");
   context_.assets.setup();
   parts_->bridge.families().deliver(RunEvent::Ready);
 }

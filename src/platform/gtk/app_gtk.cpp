@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "base/log.hpp"
+#include "base/trace.hpp"
 #include "platform/gtk/log_gtk.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/notifications_gtk.hpp"
@@ -66,7 +67,16 @@ std::filesystem::path user_dir(const char* base, const std::string& identifier) 
 
 }  // namespace
 
-GtkApp::GtkApp(platform::AppIdentity identity) : identity_(std::move(identity)) { watch_theme(); }
+GtkApp::GtkApp(platform::AppIdentity identity, std::unique_ptr<SingleInstance> instance)
+    : identity_(std::move(identity)), instance_(std::move(instance)) {
+  instance_->on_reopen([this] {
+    bool presented = false;
+    if (events_) guarded("re-open", [&] { presented = events_->on_reopen(); });
+    return presented;
+  });
+  watch_theme();
+  trace::mark("theme read");
+}
 
 GtkApp::~GtkApp() {
   if (loop_) g_main_loop_unref(loop_);
@@ -192,11 +202,12 @@ Result<std::unique_ptr<platform::Window>> GtkApp::create_window(const platform::
   assert_main_thread("create_window");
   auto context = web_context(setup);
   if (!context) return context.failure();
+  trace::mark("web context made");
   return WindowGtk::create(*this, *context, setup, events);
 }
 
 platform::InstanceClaim GtkApp::claim_instance(std::chrono::milliseconds budget) {
-  return instance_.claim(identity_.identifier, budget);
+  return instance_->claim(identity_.identifier, budget);
 }
 
 int GtkApp::run(platform::AppEvents& events) {
@@ -325,7 +336,8 @@ void GtkApp::watch_theme() {
 
 namespace velmar::platform {
 
-Result<std::unique_ptr<App>> create_app(const AppIdentity& identity) {
+Result<std::unique_ptr<App>> create_app(const AppIdentity& identity,
+                                        std::optional<std::chrono::milliseconds> early_claim) {
   gtk::install_log_sink();
   // Docks match a window to its launcher entry by the Wayland application id
   // (the program name) or the X11 class: both are the entry's name,
@@ -333,10 +345,14 @@ Result<std::unique_ptr<App>> create_app(const AppIdentity& identity) {
   g_set_prgname(identity.identifier.c_str());
   g_set_application_name(identity.name.c_str());
   gtk::note_main_thread();
+  // The bus round trips of the claim overlap opening the display.
+  auto instance = std::make_unique<gtk::SingleInstance>();
+  if (early_claim) instance->start_claim(identity.identifier, *early_claim);
   if (!gtk_init_check(nullptr, nullptr)) return fail(ErrorKind::Platform, gtk::display_failure());
+  trace::mark("display open");
   // Otherwise GTK capitalises the program name ("Kr.velmar.desktop").
   gdk_set_program_class(identity.identifier.c_str());
-  return std::unique_ptr<App>(new gtk::GtkApp(identity));
+  return std::unique_ptr<App>(new gtk::GtkApp(identity, std::move(instance)));
 }
 
 }  // namespace velmar::platform

@@ -21,7 +21,7 @@ class WindowGtk;
 
 class GtkApp final : public platform::App {
  public:
-  explicit GtkApp(platform::AppIdentity identity);
+  GtkApp(platform::AppIdentity identity, std::unique_ptr<SingleInstance> instance);
   ~GtkApp() override;
 
   std::string os_name() const override { return "linux"; }
@@ -67,11 +67,7 @@ class GtkApp final : public platform::App {
   std::map<std::string, GObjectPtr<WebKitWebContext>> contexts_;
   DownloadsGtk downloads_;  // after the contexts: disconnects from them first
   std::unique_ptr<NetworkWatch> network_;
-  SingleInstance instance_{[this] {
-    bool presented = false;
-    if (events_) guarded("re-open", [&] { presented = events_->on_reopen(); });
-    return presented;
-  }};
+  std::unique_ptr<SingleInstance> instance_;
   std::vector<SignalConnection> theme_signals_;
   bool last_theme_dark_ = false;
 };

@@ -147,6 +147,12 @@ platform::Responder scheme_responder(GObjectPtr<GObject> request, SchemeFinisher
   pending->finish = std::move(finish);
   return [pending](platform::HttpResponse response) {
     if (pending->answered.exchange(true)) return;
+    if (on_main_thread()) {
+      // Answered on the main thread: finished now, not a loop turn later.
+      GObjectPtr<GObject> request = std::move(pending->request);
+      pending->finish(request.get(), response);
+      return;
+    }
     post_to_main([pending, response = std::move(response)] {
       // Released here, not by whichever thread drops the last copy.
       GObjectPtr<GObject> request = std::move(pending->request);

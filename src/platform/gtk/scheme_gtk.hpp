@@ -23,7 +23,7 @@ using SchemeFinisher = std::function<void(GObject* request, const platform::Http
 
 // The Responder of one request, as the seam describes it: callable from any
 // thread, at most once (later calls do nothing); `finish` then runs on the
-// main thread. Dropped uncalled, the request is left unfinished, so the page's
+// main thread: at once when called there, else posted to it. Dropped uncalled, the request is left unfinished, so the page's
 // fetch stays pending: that is the bridge's "no answer". Either way the
 // request's last reference is dropped on the main thread.
 platform::Responder scheme_responder(GObjectPtr<GObject> request, SchemeFinisher finish);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/trace.hpp"
 #include "platform/gtk/session_bus_gtk.hpp"
 
 namespace velmar::gtk {
@@ -86,11 +87,29 @@ GObjectPtr<GDBusConnection> connect_before(Clock::time_point deadline, std::stri
 }  // namespace
 
 SingleInstance::~SingleInstance() {
+  if (early_.joinable()) early_.join();
   if (registration_) g_dbus_connection_unregister_object(bus_.get(), registration_);
+}
+
+void SingleInstance::start_claim(const std::string& identifier,
+                                 std::chrono::milliseconds budget) {
+  // No thread-default context is pushed here when the object is registered,
+  // so its method calls go to the global default context: the main loop.
+  early_ = std::thread([this, identifier, budget] {
+    early_outcome_ = claim_now(identifier, budget);
+    trace::mark("instance claim answered");
+  });
 }
 
 InstanceClaim SingleInstance::claim(const std::string& identifier,
                                     std::chrono::milliseconds budget) {
+  if (!early_.joinable()) return claim_now(identifier, budget);
+  early_.join();  // the claim keeps to its own budget
+  return early_outcome_;
+}
+
+InstanceClaim SingleInstance::claim_now(const std::string& identifier,
+                                        std::chrono::milliseconds budget) {
   using Outcome = InstanceClaim::Outcome;
   if (!session_bus_configured() || !g_dbus_is_name(identifier.c_str()) ||
       g_dbus_is_unique_name(identifier.c_str())) {
@@ -150,8 +169,8 @@ InstanceClaim SingleInstance::claim(const std::string& identifier,
 void SingleInstance::on_method_call(GDBusConnection*, const char*, const char*, const char*,
                                     const char* method, GVariant*,
                                     GDBusMethodInvocation* invocation, gpointer self) {
-  const bool presented =
-      g_str_equal(method, "Present") && static_cast<SingleInstance*>(self)->reopen_();
+  auto* instance = static_cast<SingleInstance*>(self);
+  const bool presented = g_str_equal(method, "Present") && instance->reopen_ && instance->reopen_();
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", presented));
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/platform.hpp"
@@ -16,16 +17,23 @@ namespace velmar::gtk {
 
 class SingleInstance {
  public:
-  // `reopen` runs on the main thread each time a later launch asks, and says
-  // whether the windows were presented.
-  explicit SingleInstance(std::function<bool()> reopen) : reopen_(std::move(reopen)) {}
+  SingleInstance() = default;
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
+  // `reopen` runs on the main thread each time a later launch asks, and says
+  // whether the windows were presented. Set before the main loop runs.
+  void on_reopen(std::function<bool()> reopen) { reopen_ = std::move(reopen); }
+  // Claims `identifier` on a thread of its own; the next claim() reports
+  // its outcome. Method calls are still served on the main thread.
+  void start_claim(const std::string& identifier, std::chrono::milliseconds budget);
   platform::InstanceClaim claim(const std::string& identifier, std::chrono::milliseconds budget);
 
  private:
+  platform::InstanceClaim claim_now(const std::string& identifier,
+                                    std::chrono::milliseconds budget);
+
   static void on_method_call(GDBusConnection*, const char* sender, const char* path,
                              const char* interface, const char* method, GVariant* parameters,
                              GDBusMethodInvocation* invocation, gpointer self);
@@ -33,6 +41,8 @@ class SingleInstance {
   std::function<bool()> reopen_;
   GObjectPtr<GDBusConnection> bus_;
   guint registration_ = 0;
+  std::thread early_;
+  platform::InstanceClaim early_outcome_;
 };
 
 }  // namespace velmar::gtk

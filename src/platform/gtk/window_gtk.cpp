@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "base/trace.hpp"
 #include "platform/gtk/app_gtk.hpp"
 #include "platform/gtk/confirmation_gtk.hpp"
 #include "platform/gtk/frame_input_gtk.hpp"
@@ -84,6 +85,7 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
     webkit_web_view_set_background_color(view_, &rgba);
   }
 
+  trace::mark("web view made");
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   if (const platform::Menu* menu = app_.menu()) {
@@ -94,6 +96,7 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
     full_screen_ = std::make_unique<FullScreenMenuBar>(window_, bar);
   }
+  trace::mark("menu bar built");
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
 
@@ -102,6 +105,18 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
   connect_signals();
   watch_notifications(view_, app_.identity());
   app_.register_window(this);
+  // The navigation starts before the window is shown: mapping it and
+  // realizing the menu bar then overlap the web processes' start.
+  if (setup_.url != "about:blank") webkit_web_view_load_uri(view_, setup_.url.c_str());
+  trace::mark("navigation requested");
+  // Scaling the icon to every size takes milliseconds: after the navigation
+  // has started, still before the window is mapped.
+  if (setup_.window.icon) {
+    set_window_icons(GTK_WINDOW(window_), *setup_.window.icon);
+    // The window's pixbufs now hold its icon; a second megabyte of pixels
+    // would only sit here.
+    setup_.window.icon.reset();
+  }
 
   if (options.visible) {
     gtk_widget_show_all(window_);
@@ -111,8 +126,7 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
   }
   if (options.maximized) gtk_window_maximize(GTK_WINDOW(window_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
-
-  if (setup_.url != "about:blank") webkit_web_view_load_uri(view_, setup_.url.c_str());
+  trace::mark("window shown");
   return {};
 }
 
@@ -120,13 +134,6 @@ void WindowGtk::apply_window_settings() {
   const platform::WindowOptions& options = setup_.window;
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_title(window, options.title.c_str());
-
-  if (setup_.window.icon) {
-    set_window_icons(window, *setup_.window.icon);
-    // The window's pixbufs now hold its icon; a second megabyte of pixels
-    // would only sit here.
-    setup_.window.icon.reset();
-  }
   gtk_window_set_default_size(window, static_cast<int>(options.width),
                               static_cast<int>(options.height));
   control_->apply_size_limits();

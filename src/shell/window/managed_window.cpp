@@ -3,6 +3,7 @@
 
 #include "base/deferred.hpp"
 #include "base/log.hpp"
+#include "base/trace.hpp"
 #include "base/url.hpp"
 #include "base/utf8.hpp"
 #include "context/local_content.hpp"
@@ -105,6 +106,7 @@ std::optional<platform::DownloadDestination> WindowManager::ManagedWindow::on_do
 }
 
 void WindowManager::ManagedWindow::on_load(platform::LoadEvent event, const std::string& url) {
+  trace::mark(event == platform::LoadEvent::Committed ? "load committed" : "load finished");
   if (event != platform::LoadEvent::Committed) return;
   committed_url_ = url;
   external_.on_page_committed();

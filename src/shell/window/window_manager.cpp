@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/trace.hpp"
 #include "context/local_content.hpp"
 #include "shell/commands/builtin_families.hpp"
 #include "shell/notifications/notifications.hpp"
@@ -75,6 +76,7 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
 
   auto window = std::make_shared<ManagedWindow>(*this, spec.label, window_origin(*address));
   window->make_handle();
+  trace::mark("window setup built");
   auto native = app_.create_window(setup, *window);
   if (!native) return native.failure();
   window->attach(std::move(*native));

@@ -95,6 +95,29 @@ TEST_F(MainThreadTest, RespondersFromPoolThreadsFinishAndReleaseOnTheMainThread)
   }
 }
 
+TEST_F(MainThreadTest, ARespondersCallOnTheMainThreadFinishesTheRequestBeforeItReturns) {
+  GObject* object = G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr));
+  bool released = false;
+  g_object_weak_ref(object, [](gpointer data, GObject*) { *static_cast<bool*>(data) = true; },
+                    &released);
+  int finished = 0;
+  int status = 0;
+  platform::Responder respond = scheme_responder(
+      GObjectPtr<GObject>(object), [&](GObject* live, const platform::HttpResponse& response) {
+        EXPECT_TRUE(G_IS_OBJECT(live));
+        status = response.status;
+        ++finished;
+      });
+  // No loop turn in between: the answer is not parked on the main context.
+  respond(platform::HttpResponse{204, {}, {}});
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(status, 204);
+  EXPECT_TRUE(released);  // the request went with its answer
+  respond(platform::HttpResponse{500, {}, {}});
+  EXPECT_EQ(finished, 1);
+  EXPECT_FALSE(g_main_context_pending(nullptr));
+}
+
 TEST_F(MainThreadTest, PostedTasksRunOnTheMainThreadAndAThrowStopsThere) {
   std::atomic<int> ran{0};
   std::atomic<bool> off_main{false};
