@@ -131,6 +131,9 @@ struct WindowSetup {
   std::string url;  // resolved address; "about:blank" loads nothing
   std::vector<UserScript> scripts;
   std::vector<std::string> schemes;  // custom schemes answered by WindowEvents
+  // The message channel page scripts post to (WindowEvents::on_script_message);
+  // empty: none.
+  std::string message_channel;
   DataStore data_store;
   bool automation = false;  // the browsing context allows automation
   // Origins ("https://host[:port]") that may show desktop notifications; every
@@ -307,7 +310,7 @@ class WindowEvents {
   // now or later, from any thread.
   virtual void on_scheme_request(const std::string& scheme, HttpRequest request,
                                  Responder respond) = 0;
-  // A value posted to the `ipc` message channel: its text, or nothing when it
+  // A value posted to WindowSetup::message_channel: its text, or nothing when it
   // is not a string. `frame_url` is the best known address of the posting frame.
   virtual void on_script_message(const std::string& frame_url, std::optional<std::string> text) = 0;
   // A page of this web view shows a notification (its origin may notify):

@@ -11,7 +11,10 @@ void WindowGtk::give_page_content() {
   for (const auto& script : page_scripts_) {
     webkit_user_content_manager_add_script(content_manager_.get(), script.get());
   }
-  webkit_user_content_manager_register_script_message_handler(content_manager_.get(), "ipc");
+  if (!setup_.message_channel.empty()) {
+    webkit_user_content_manager_register_script_message_handler(content_manager_.get(),
+                                                                setup_.message_channel.c_str());
+  }
   page_content_withheld_ = false;
 }
 
@@ -20,7 +23,10 @@ void WindowGtk::withhold_page_content() {
   for (const auto& script : page_scripts_) {
     webkit_user_content_manager_remove_script(content_manager_.get(), script.get());
   }
-  webkit_user_content_manager_unregister_script_message_handler(content_manager_.get(), "ipc");
+  if (!setup_.message_channel.empty()) {
+    webkit_user_content_manager_unregister_script_message_handler(content_manager_.get(),
+                                                                  setup_.message_channel.c_str());
+  }
   page_content_withheld_ = true;
 }
 

@@ -52,8 +52,11 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
                                                       : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   }
-  signals_.push_back(
-      connect(content_manager_.get(), "script-message-received::ipc", on_script_message, this));
+  if (!setup_.message_channel.empty()) {
+    signals_.push_back(connect(content_manager_.get(),
+                               ("script-message-received::" + setup_.message_channel).c_str(),
+                               on_script_message, this));
+  }
   give_page_content();
   signals_.push_back(
       connect(content_manager_.get(),

@@ -53,7 +53,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   Result<void> build(WebKitWebContext* context);
   void apply_window_settings();
   void connect_signals();
-  // The page scripts and the `ipc` message channel: given to every page,
+  // The page scripts and the message channel: given to every page,
   // withheld from the shell's own.
   void give_page_content();
   void withhold_page_content();

@@ -54,6 +54,7 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   setup.scripts = bridge_.page_scripts(spec.label, spec.label);
   if (spec.zoomHotkeysEnabled) setup.scripts.push_back({zoom_script(app_.os_name())});
   setup.schemes = {kLocalContentScheme, kInvokeScheme};
+  setup.message_channel = kMessageChannel;
   setup.automation = automation_requested();  // read for each web view
   // Only the hosted application may notify.
   if (auto origin = app_origin(context_.config)) {

@@ -15,6 +15,9 @@ namespace velmar {
 // The shell's custom schemes: local content and the page bridge's invokes.
 inline constexpr const char* kLocalContentScheme = "deskhost";
 inline constexpr const char* kInvokeScheme = "ipc";
+// The message channel page scripts post invokes to when the scheme fails
+// (ipc_channel.js names it too).
+inline constexpr const char* kMessageChannel = "ipc";
 // The shell has no new-window handler: every request for one is declined.
 inline constexpr bool kOpensNewWindows = false;
 

@@ -86,6 +86,7 @@ class HostWindow final : public platform::WindowEvents {
     setup.url = url;
     setup.scripts = bridge_.page_scripts("main", "main");
     setup.schemes = {"ipc", "echo"};
+    setup.message_channel = "ipc";
     setup.data_store.kind = platform::DataStore::Kind::Ephemeral;
     auto window = app_.create_window(setup, *this);
     if (!window) {

@@ -43,6 +43,7 @@ TEST_F(WindowManagerTest, MainWindowIsCreatedFromItsDefinition) {
   EXPECT_EQ(std::make_pair(setup.window.width, setup.window.height), std::make_pair(1280.0, 820.0));
   EXPECT_FALSE(setup.window.position);  // centred by the platform
   EXPECT_EQ(setup.schemes, (std::vector<std::string>{"deskhost", "ipc"}));
+  EXPECT_EQ(setup.message_channel, "ipc");
   ASSERT_TRUE(setup.window.icon);
   EXPECT_EQ(setup.window.icon->width, 512u);
   EXPECT_FALSE(setup.scripts.empty());
