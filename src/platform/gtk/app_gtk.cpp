@@ -338,7 +338,7 @@ namespace velmar::platform {
 
 Result<std::unique_ptr<App>> create_app(const AppIdentity& identity,
                                         std::optional<std::chrono::milliseconds> early_claim) {
-  gtk::install_log_sink();
+  gtk::install_log_sink(identity.name);
   // Docks match a window to its launcher entry by the Wayland application id
   // (the program name) or the X11 class: both are the entry's name,
   // kr.velmar.desktop. The user-visible name stays "velmar".

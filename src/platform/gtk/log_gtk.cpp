@@ -9,7 +9,9 @@
 namespace velmar::gtk {
 namespace {
 
-constexpr const char* kDomain = "velmar";
+// The program's name, set once before any other thread starts. Never freed:
+// lines may still be logged while static objects are destroyed.
+const char* g_domain = "";
 
 GLogLevelFlags glib_level(log::Level level) {
   switch (level) {
@@ -24,14 +26,15 @@ void write_to_glib(log::Level level, std::string_view message) {
   // GLib's writer drops debug and info lines unless G_MESSAGES_DEBUG names the
   // domain; copying them first would be wasted on every asset request.
   const GLogLevelFlags flags = glib_level(level);
-  if (g_log_writer_default_would_drop(flags, kDomain)) return;
+  if (g_log_writer_default_would_drop(flags, g_domain)) return;
   const std::string text(message);
-  g_log_structured(kDomain, flags, "MESSAGE", "%s", text.c_str());
+  g_log_structured(g_domain, flags, "MESSAGE", "%s", text.c_str());
 }
 
 }  // namespace
 
-void install_log_sink() {
+void install_log_sink(const std::string& domain) {
+  g_domain = g_strdup(domain.c_str());
   // GLib would write debug and info lines to standard output; diagnostics
   // belong on standard error with the warnings.
   g_log_writer_default_set_use_stderr(TRUE);

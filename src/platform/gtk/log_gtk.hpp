@@ -1,8 +1,9 @@
-// The shell's diagnostics on Linux: GLib's structured log under the `velmar`
-// domain, so G_MESSAGES_DEBUG=velmar shows debug lines and a systemd session's
+// The shell's diagnostics on Linux: GLib's structured log under the program's
+// name as domain (`velmar`), so G_MESSAGES_DEBUG=velmar shows debug lines and a systemd session's
 // journal receives the usual fields.
 #pragma once
 
+#include <string>
 #include <utility>
 
 #include "base/deferred.hpp"
@@ -10,8 +11,8 @@
 
 namespace velmar::gtk {
 
-// Routes velmar::log to GLib. Called once at start-up.
-void install_log_sink();
+// Routes velmar::log to GLib under `domain`. Called once at start-up.
+void install_log_sink(const std::string& domain);
 
 // The one guard for calls from C (signal handlers, GLib sources): see contain().
 template <class Body>
