@@ -265,14 +265,19 @@ class ProductShellTest(BridgeTestCase):
             const warnings = [];
             console.warn = (...args) => warnings.push(args.map(String).join(' '));
             const out = {first: await invoke('plugin:window|set_title', {title: 'x'})};
-            await sleep(200);
-            out.blockedAfterFirst = blocked.length;
+            // Violations are reported in the order they happen: a blocked request
+            // of the test's own, last, shows that all before it are in.
+            const blockedThrough = async (marker) => {
+              fetch('ipc://localhost/' + marker).catch(() => {});
+              for (let i = 0; i < 200 && !blocked.some((u) => u.includes(marker)); ++i) await sleep(50);
+              return blocked.filter((u) => !u.includes('/marker-'));
+            };
+            out.blockedAfterFirst = (await blockedThrough('marker-1')).length;
             out.second = await invoke('plugin:app|version');
             out.fetch = await invoke('plugin:__DESKHOST_CHANNEL__|fetch', null,
                                      {headers: {'Deskhost-Channel-Id': '1'}});
             out.bare = await invoke('greet');
-            await sleep(200);
-            out.blocked = blocked;
+            out.blocked = await blockedThrough('marker-2');
             out.warnings = warnings.length;
             report('fallback', out);""", head=CSP_BLOCKING_IPC)
         out = self.report("fallback")
@@ -294,11 +299,14 @@ class ProductShellTest(BridgeTestCase):
             window.ipc.postMessage(JSON.stringify({cmd: 'greet'}));
             window.ipc.postMessage(JSON.stringify({cmd: 'greet', callback: 1, error: 2,
               options: {headers: {'bad name': 'v'}}, __DESKHOST_INVOKE_KEY__: 'k'}));
-            for (let i = 0; i < 60 && errors.length < 3; ++i) await sleep(50);
-            await sleep(300);
+            // Answered in order: once the error for this last one is in, no other
+            // post has an error still to come.
+            window.ipc.postMessage('last');
+            for (let i = 0; i < 200 && errors.length < 4; ++i) await sleep(50);
             report('console', errors);""")
         errors = self.report("console")
-        self.assertEqual(len(errors), 3, errors)
+        self.assertEqual(len(errors), 4, errors)
+        self.assertIn("parse error", errors[3][0])
         self.assertEqual(len(errors[0]), 1)
         self.assertIn("parse error", errors[0][0])
         self.assertEqual(errors[1], ["missing field `callback`"])

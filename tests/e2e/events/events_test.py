@@ -49,12 +49,13 @@ class EventRulesTest(ShellTestCase):
           await I.invoke('plugin:event|unlisten', {{ event: 'e', eventId: a }});
           await I.invoke('plugin:event|emit', {{ event: 'e', payload: 2 }});
           await until(() => got.length >= 3);
-          await sleep(300);
-          const remains = window.__internal_unstable_listeners_object_id__['e'][a] !== undefined;
+          // Events arrive in the order they were emitted: once this one is in,
+          // a late delivery to the removed listener would have come first.
           let empty = null;
           await listen('', {ANY}, (r) => (empty = r.payload));
           await I.invoke('plugin:event|emit', {{ event: '' }});
-          await until(() => empty !== null || got.length > 3, 1000);
+          await until(() => empty !== null || got.length > 3);
+          const remains = window.__internal_unstable_listeners_object_id__['e'][a] !== undefined;
           const blank = await settle(listen('a b', {ANY}, () => {{}}));
           report('result', {{ a, b, got, remains, empty, blank }});
         """))
@@ -85,8 +86,11 @@ class EventRulesTest(ShellTestCase):
           await until(() => got.length >= 4);
           report('emitted', got.splice(0));
           await until(() => got.length >= 1, 15000);
-          await sleep(500);
-          report('resized', got);
+          // Emitted after the resize reached its listeners: any other listener
+          // the resize reaches hears it before this.
+          await I.invoke('plugin:event|emit_to', { target: {kind: 'App'}, event: 'ping', payload: 2 });
+          await until(() => got.some((g) => g[0] === 'app'));
+          report('resized', got.filter((g) => g[1] !== 'ping'));
         """))
         shell = self.start_host()
         window = shell.window_id(self.display)
