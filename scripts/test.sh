@@ -16,4 +16,7 @@ exclude=(-LE '^(stress|libfuzzer)$')
 for arg in "$@"; do
   case "$arg" in *stress*|*libfuzzer*) exclude=() ;; esac
 done
-ctest --preset dev -j"$(nproc)" "${exclude[@]}" "$@"
+# The end-to-end tests mostly wait on their shells: even two cores run four at once.
+jobs=$(nproc)
+[ "$jobs" -ge 4 ] || jobs=4
+ctest --preset dev -j"$jobs" "${exclude[@]}" "$@"
