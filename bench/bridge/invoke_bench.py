@@ -118,14 +118,8 @@ def run(host, rounds):
     return results
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("host")
-    parser.add_argument("--rounds", type=int, default=20)
-    parser.add_argument("--json")
-    options = parser.parse_args()
-
-    results = run(os.path.abspath(options.host), options.rounds)
+def summarise(results):
+    """Medians and ratios of the runs; the ratios are invoke / bare."""
     summary = {}
     for measure in ("sequentialUs", "perSecond", "sequentialCpuUs", "inFlightCpuUs"):
         medians = {kind: statistics.median(r[measure] for r in results if r["name"] == kind)
@@ -141,6 +135,18 @@ def main():
                                   "ratio": round(low["invoke"] / low["bare"], 3)}
     summary["targets_met"] = (summary["sequentialUs"]["ratio"] <= 1.10 and
                               summary["perSecond"]["ratio"] >= 0.9)
+    return summary
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("host")
+    parser.add_argument("--rounds", type=int, default=20)
+    parser.add_argument("--json")
+    options = parser.parse_args()
+
+    results = run(os.path.abspath(options.host), options.rounds)
+    summary = summarise(results)
 
     labels = {
         "sequentialUs": f"sequential round trip, us (median of {options.rounds} x "

@@ -27,7 +27,15 @@ static void on_scheme(WebKitURISchemeRequest* request, gpointer data) {
   (void)data;
   static const char body[] = "{}";
   GInputStream* stream = g_memory_input_stream_new_from_data(body, sizeof body - 1, NULL);
-  webkit_uri_scheme_request_finish(request, stream, sizeof body - 1, "application/json");
+  /* Readable across origins, as the shell's answers are. */
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, sizeof body - 1);
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_replace(headers, "Access-Control-Allow-Headers", "*");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
   g_object_unref(stream);
 }
 
@@ -52,6 +60,9 @@ int main(int argc, char** argv) {
 
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context, "ipc", on_scheme, NULL, NULL);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ipc");
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* script =
