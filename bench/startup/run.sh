@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The start-up and memory benchmark in one command:
-#   bench/startup/run.sh [--launches N] [--rendering] [--out DIR]
+# The start-up, idle, long-use and invoke benchmark in one command:
+#   bench/startup/run.sh [--quick] [--launches N] [--rendering] [--out DIR] [--skip ...]
 # Installs what it needs (the project's packages, Chromium and matplotlib,
 # which only this benchmark uses), builds velmar against the benchmark's
-# loopback page server in build/bench, and runs every column side by side.
+# loopback page server in build/bench, and runs every column side by side
+# on a private session bus. docs/performance.md describes the figures.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

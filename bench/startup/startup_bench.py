@@ -717,9 +717,13 @@ def main():
                         help="also measure WebKit's rendering switches on the floor")
     parser.add_argument("--skip", nargs="*", default=[], choices=SCENARIOS)
     options = parser.parse_args()
-    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-        # Without a bus every program pays for autolaunch attempts.
-        os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable, *sys.argv])
+    if os.environ.get("VELMAR_BENCH_BUS") != "private":
+        # A desktop session always has a bus (without one every program pays
+        # for autolaunch attempts); a private one, so that no running velmar
+        # of the user's takes the launches over.
+        os.environ["VELMAR_BENCH_BUS"] = "private"
+        os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable,
+                                       os.path.abspath(__file__), *sys.argv[1:]])
     launches = options.launches or (3 if options.quick else 8)
     idle_s = options.idle_s or (20.0 if options.quick else 60.0)
     invokes, reloads, downloads = (2000, 10, 5) if options.quick else (10000, 50, 20)
