@@ -56,6 +56,40 @@ class SingleInstanceTest(WindowManagerTestCase):
         self.assertEqual(len(self.server.requests_to("/")), 1)
         self.assertIsNone(first.process.poll())
 
+    def test_a_launch_that_cannot_open_its_display_brings_nothing_forward(self):
+        first = self.start_shell(env=self.bus)
+        first.window_id(self.display)
+        self.server.report("loaded")
+        # Every Present call on the bus, and a marker sent last: the bus hands
+        # them to the monitor in order, so all calls before it are seen.
+        address = self.bus["DBUS_SESSION_BUS_ADDRESS"]
+        monitor = subprocess.Popen(
+            ["dbus-monitor", "--address", address, "type='method_call',member='Present'",
+             "type='method_call',member='TestMarker'"], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(monitor.stdout.close)
+        self.addCleanup(monitor.wait, 10)
+        self.addCleanup(monitor.kill)
+
+        failed = self.start_shell(display_override=":97", home=first.home, env=self.bus)
+        self.assertEqual(failed.wait(), 101)
+        self.assertIn("cannot open a display", failed.error_output())
+        second = self.start_shell(home=first.home, env=self.bus)
+        self.assertEqual(second.wait(), 0)
+        subprocess.run(["dbus-send", f"--bus={address}", "--type=method_call",
+                        "--dest=org.freedesktop.DBus", "/", "org.freedesktop.DBus.TestMarker"],
+                       check=False, capture_output=True)
+        presents = 0
+        while True:
+            ready, _, _ = select.select([monitor.stdout], [], [], 15)
+            self.assertTrue(ready, "the monitor did not see the marker")
+            line = monitor.stdout.readline()
+            if "member=TestMarker" in line:
+                break
+            presents += "member=Present" in line
+        # Only the launch that could start asked the first to present.
+        self.assertEqual(presents, 1)
+        self.assertIsNone(first.process.poll())
+
     def test_another_owner_of_the_name_gets_no_hand_over(self):
         for name in ("answers the generic activate", "never answers"):
             with self.subTest(name):

@@ -93,32 +93,43 @@ SingleInstance::~SingleInstance() {
 
 void SingleInstance::start_claim(const std::string& identifier,
                                  std::chrono::milliseconds budget) {
+  early_deadline_ = Clock::now() + budget;
   // No thread-default context is pushed here when the object is registered,
   // so its method calls go to the global default context: the main loop.
-  early_ = std::thread([this, identifier, budget] {
-    early_outcome_ = claim_now(identifier, budget);
+  early_ = std::thread([this, identifier] {
+    early_outcome_ = request_name(identifier, early_deadline_);
     trace::mark("instance claim answered");
   });
 }
 
 InstanceClaim SingleInstance::claim(const std::string& identifier,
                                     std::chrono::milliseconds budget) {
-  if (!early_.joinable()) return claim_now(identifier, budget);
-  early_.join();  // the claim keeps to its own budget
-  return early_outcome_;
+  std::optional<InstanceClaim> outcome;
+  Clock::time_point deadline;
+  if (early_.joinable()) {
+    early_.join();  // the request keeps to its own deadline
+    outcome = early_outcome_;
+    deadline = early_deadline_;
+  } else {
+    deadline = Clock::now() + budget;
+    outcome = request_name(identifier, deadline);
+  }
+  if (outcome) return *outcome;
+  // Only now, with the display open, is the owner asked to present its
+  // windows: a launch that could not start must not bring another forward.
+  return ask_owner(identifier, deadline);
 }
 
-InstanceClaim SingleInstance::claim_now(const std::string& identifier,
-                                        std::chrono::milliseconds budget) {
+std::optional<InstanceClaim> SingleInstance::request_name(const std::string& identifier,
+                                                          Clock::time_point deadline) {
   using Outcome = InstanceClaim::Outcome;
   if (!session_bus_configured() || !g_dbus_is_name(identifier.c_str()) ||
       g_dbus_is_unique_name(identifier.c_str())) {
-    return {Outcome::Unavailable, ""};
+    return InstanceClaim{Outcome::Unavailable, ""};
   }
-  const auto deadline = Clock::now() + budget;
   std::string failure;
   GObjectPtr<GDBusConnection> bus = connect_before(deadline, failure);
-  if (!bus) return {Outcome::Unavailable, failure};
+  if (!bus) return InstanceClaim{Outcome::Unavailable, failure};
 
   const std::string path = object_path(identifier);
   const std::string interface = identifier + ".Instance";
@@ -143,18 +154,31 @@ InstanceClaim SingleInstance::claim_now(const std::string& identifier,
   constexpr guint32 kPrimaryOwner = 1, kAlreadyOwner = 4;
   if (reply && (result == kPrimaryOwner || result == kAlreadyOwner)) {
     bus_ = std::move(bus);
-    return {Outcome::Owned, ""};
+    return InstanceClaim{Outcome::Owned, ""};
   }
   if (registration_) g_dbus_connection_unregister_object(bus.get(), registration_);
   registration_ = 0;
-  if (!reply) return {Outcome::Unavailable, "cannot request the name: " + error_text(error.get())};
+  if (!reply) {
+    return InstanceClaim{Outcome::Unavailable,
+                         "cannot request the name: " + error_text(error.get())};
+  }
+  other_owner_ = std::move(bus);
+  return std::nullopt;
+}
 
+InstanceClaim SingleInstance::ask_owner(const std::string& identifier,
+                                        Clock::time_point deadline) {
+  using Outcome = InstanceClaim::Outcome;
+  GObjectPtr<GDBusConnection> bus = std::move(other_owner_);
+  const std::string path = object_path(identifier);
+  const std::string interface = identifier + ".Instance";
   // Someone else owns it: only velmar's own answer counts.
-  reply = g_dbus_connection_call_sync(bus.get(), identifier.c_str(), path.c_str(),
-                                      interface.c_str(), "Present", nullptr, G_VARIANT_TYPE("(b)"),
-                                      G_DBUS_CALL_FLAGS_NO_AUTO_START, remaining_ms(deadline),
-                                      nullptr, &raw);
-  error.reset(raw);
+  GError* raw = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus.get(), identifier.c_str(), path.c_str(), interface.c_str(), "Present", nullptr,
+      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, remaining_ms(deadline), nullptr,
+      &raw);
+  GErrorPtr error(raw);
   if (!reply && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
     return {Outcome::NotHandedOver, "no answer in time"};
   }

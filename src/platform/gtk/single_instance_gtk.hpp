@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -31,8 +32,12 @@ class SingleInstance {
   platform::InstanceClaim claim(const std::string& identifier, std::chrono::milliseconds budget);
 
  private:
-  platform::InstanceClaim claim_now(const std::string& identifier,
-                                    std::chrono::milliseconds budget);
+  using Deadline = std::chrono::steady_clock::time_point;
+  // Connects, serves the method and requests the name; nothing when another
+  // process owns it (kept in other_owner_ for ask_owner).
+  std::optional<platform::InstanceClaim> request_name(const std::string& identifier,
+                                                      Deadline deadline);
+  platform::InstanceClaim ask_owner(const std::string& identifier, Deadline deadline);
 
   static void on_method_call(GDBusConnection*, const char* sender, const char* path,
                              const char* interface, const char* method, GVariant* parameters,
@@ -41,8 +46,10 @@ class SingleInstance {
   std::function<bool()> reopen_;
   GObjectPtr<GDBusConnection> bus_;
   guint registration_ = 0;
+  GObjectPtr<GDBusConnection> other_owner_;
   std::thread early_;
-  platform::InstanceClaim early_outcome_;
+  Deadline early_deadline_;
+  std::optional<platform::InstanceClaim> early_outcome_;
 };
 
 }  // namespace velmar::gtk
