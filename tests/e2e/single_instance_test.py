@@ -60,32 +60,48 @@ class SingleInstanceTest(WindowManagerTestCase):
         first = self.start_shell(env=self.bus)
         first.window_id(self.display)
         self.server.report("loaded")
-        # Every Present call on the bus, and a marker sent last: the bus hands
-        # them to the monitor in order, so all calls before it are seen.
+        # Every Present call on the bus, and markers: the bus hands them to the
+        # monitor in order, so every call before a marker is seen before it
+        # (written line by line: to a pipe, the monitor would otherwise buffer).
         address = self.bus["DBUS_SESSION_BUS_ADDRESS"]
         monitor = subprocess.Popen(
-            ["dbus-monitor", "--address", address, "type='method_call',member='Present'",
-             "type='method_call',member='TestMarker'"], stdout=subprocess.PIPE, text=True)
+            ["stdbuf", "-oL", "dbus-monitor", "--address", address,
+             "type='method_call',member='Present'", "type='method_call',member='TestMarker'"],
+            stdout=subprocess.PIPE, bufsize=0)
         self.addCleanup(monitor.stdout.close)
         self.addCleanup(monitor.wait, 10)
         self.addCleanup(monitor.kill)
 
+        def send_marker(tag):
+            subprocess.run(["dbus-send", f"--bus={address}", "--type=method_call",
+                            "--dest=org.freedesktop.DBus", f"/{tag}",
+                            "org.freedesktop.DBus.TestMarker"], check=False, capture_output=True)
+
+        def presents_until_marker(tag, resend):
+            """Present calls the monitor shows before the marker `tag`."""
+            presents = 0
+            while True:
+                ready, _, _ = select.select([monitor.stdout], [], [], 0.5 if resend else 15)
+                if not ready:
+                    self.assertTrue(resend, "the monitor did not see the marker")
+                    send_marker(tag)  # the monitor may not have been watching yet
+                    continue
+                # Unbuffered: select() sees every line not yet read.
+                line = monitor.stdout.readline().decode(errors="replace")
+                self.assertTrue(line, "the monitor ended")
+                if "member=TestMarker" in line and f"path=/{tag};" in line:
+                    return presents
+                presents += "member=Present" in line
+
+        send_marker("watching")
+        self.assertEqual(presents_until_marker("watching", resend=True), 0)
         failed = self.start_shell(display_override=":97", home=first.home, env=self.bus)
         self.assertEqual(failed.wait(), 101)
         self.assertIn("cannot open a display", failed.error_output())
         second = self.start_shell(home=first.home, env=self.bus)
         self.assertEqual(second.wait(), 0)
-        subprocess.run(["dbus-send", f"--bus={address}", "--type=method_call",
-                        "--dest=org.freedesktop.DBus", "/", "org.freedesktop.DBus.TestMarker"],
-                       check=False, capture_output=True)
-        presents = 0
-        while True:
-            ready, _, _ = select.select([monitor.stdout], [], [], 15)
-            self.assertTrue(ready, "the monitor did not see the marker")
-            line = monitor.stdout.readline()
-            if "member=TestMarker" in line:
-                break
-            presents += "member=Present" in line
+        send_marker("done")
+        presents = presents_until_marker("done", resend=False)
         # Only the launch that could start asked the first to present.
         self.assertEqual(presents, 1)
         self.assertIsNone(first.process.poll())
