@@ -50,14 +50,32 @@ class DownloadsTest(ShellTestCase):
         self.addCleanup(shutil.rmtree, folder, True)
         return folder
 
-    def download_page(self, names, body=b"the page's bytes"):
-        """A page that downloads each of `names` in turn."""
+    def download_page(self, names, body=b"the page's bytes", folder=None):
+        """A page that downloads each of `names` in turn; with several, each
+        after the one before has its file in `folder`, since a click that
+        comes while the one before is still a navigation replaces it."""
         links = ""
         for i, name in enumerate(names):
             self.server.file(f"/file{i}", body, attachment(name))
             links += f"<a download href='/file{i}'>{i}</a>"
-        self.server.page("/", page(links, "const links = [...document.querySelectorAll('a')];"
-                                          "links.forEach((a, i) => setTimeout(() => a.click(), 300 * i));"))
+        if len(names) > 1:
+            before = set(os.listdir(folder))
+
+            def started(count):
+                def answer(handler):
+                    made = len([n for n in set(os.listdir(folder)) - before
+                                if not n.endswith(".wkdownload")]) >= count
+                    handler._send(200 if made else 404, {"Content-Type": "text/plain"}, b"")
+                return answer
+            for count in range(1, len(names)):
+                self.server.handler(f"/started/{count}", started(count))
+        self.server.page("/", page(links, """(async () => {
+          const links = [...document.querySelectorAll('a')];
+          for (const [i, a] of links.entries()) {
+            if (i > 0) while (!(await fetch('/started/' + i)).ok) await new Promise((r) => setTimeout(r, 50));
+            a.click();
+          }
+        })();"""))
 
     def test_links_planted_at_a_temporary_name_are_never_followed(self):
         outside = self.outside_folder()
@@ -75,7 +93,7 @@ class DownloadsTest(ShellTestCase):
         }
         for name, target in planted.items():
             os.symlink(target, os.path.join(downloads, name))
-        self.download_page(["file.bin", "dangling.bin", "directory.bin"])
+        self.download_page(["file.bin", "dangling.bin", "directory.bin"], folder=downloads)
         shell = self.start_shell(home=home)
 
         names = self.settled(downloads, 3)
@@ -146,9 +164,15 @@ class DownloadsTest(ShellTestCase):
 
     def test_missing_folder_is_made_and_a_long_name_is_shortened(self):
         self.server.file("/long", b"%PDF-1.4 long", attachment(HANGUL_NAME))
-        self.server.page("/", page("<a id=a download href='/long'>x</a>",
-                                   "const a = document.getElementById('a');"
-                                   "a.click(); setTimeout(() => a.click(), 600);"))
+        # The second click once the first download has its file (see download_page).
+        self.server.handler("/started/1", lambda handler: handler._send(
+            200 if self.listing(shell) else 404, {"Content-Type": "text/plain"}, b""))
+        self.server.page("/", page("<a id=a download href='/long'>x</a>", """(async () => {
+          const a = document.getElementById('a');
+          a.click();
+          while (!(await fetch('/started/1')).ok) await new Promise((r) => setTimeout(r, 50));
+          a.click();
+        })();"""))
         shell = self.start_shell(downloads="named")
         first, second = "가" * 80 + ".pdf", "가" * 78 + " (1).pdf"
 

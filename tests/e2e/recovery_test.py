@@ -10,7 +10,7 @@ import time
 import unittest
 
 import harness
-from harness import ShellTestCase, ORIGIN, geometry, never, report_script, wait_until
+from harness import ShellTestCase, ORIGIN, geometry, never, painted_script, report_script, wait_until
 
 BUILTIN_BACKGROUND = "FBFAF4"  # the built-in pages' ground, the icon's off-white
 
@@ -42,8 +42,10 @@ class RecoveryTest(ShellTestCase):
         wait_until(lambda: self.pixel(window) == "FFFFFF", 10, 0.2, "the hosted page")
 
     def test_crash_loops_back_off_and_show_the_crash_page(self):
+        # Reported once drawn: by then the shell has heard of the commit, so each
+        # kill is a crash of the page it reloaded, not of a load still starting.
         self.server.page("/", "<!doctype html><title>hosted</title><body style='background:#fff'><script>"
-                         + report_script("loaded", "1") + "</script>")
+                         + painted_script("loaded") + "</script>")
         shell = self.start_shell()
         window = shell.window_id(self.display)
         waits, crash_page_seen = [], []
@@ -65,10 +67,11 @@ class RecoveryTest(ShellTestCase):
         # At once, then 0.5 s, 1 s, 2 s, 4 s, 8 s before each reload (each plus
         # the time a new content process takes to load the page), and from the
         # fourth crash in a row the crash page stands in while waiting.
-        self.assertEqual(crash_page_seen[:3], [False] * 3, waits)
-        self.assertTrue(crash_page_seen[5], waits)
-        self.assertGreater(waits[5], 8.0)
-        self.assertGreater(waits[5], waits[0] + 4.0)
+        log = f"{waits}; the shell said:\n{shell.error_output()}"
+        self.assertEqual(crash_page_seen[:3], [False] * 3, log)
+        self.assertTrue(crash_page_seen[5], log)
+        self.assertGreater(waits[5], 8.0, log)
+        self.assertGreater(waits[5], waits[0] + 4.0, log)
         wait_until(lambda: self.pixel(window) == "FFFFFF", 10, 0.2, "the hosted page back")
         self.assertIsNone(shell.process.poll())
 

@@ -155,9 +155,20 @@ class WindowTest(ShellTestCase):
             self.server.file(path, body, {"Content-Type": "application/octet-stream",
                                           "Content-Disposition": f'attachment; filename="{name}"'})
         links = "".join(f"<a download href='{path}'>x</a>" for path in files)
-        # One click at a time: a new download navigation replaces one still starting.
-        self.server.page("/", page(links, "const all = [...document.links, ...document.links];"
-                                   "all.forEach((a, n) => setTimeout(() => a.click(), 400 * n));"))
+        # One click at a time: a new download navigation replaces one still
+        # starting, so each waits until the ones before have their files.
+        for count in range(1, 2 * len(files)):
+            self.server.handler(f"/started/{count}", lambda handler, count=count: handler._send(
+                200 if len([n for n in os.listdir(shell.downloads)
+                            if not n.endswith(".wkdownload")]) >= count else 404,
+                {"Content-Type": "text/plain"}, b""))
+        self.server.page("/", page(links, """(async () => {
+          const all = [...document.links, ...document.links];
+          for (const [n, a] of all.entries()) {
+            if (n > 0) while (!(await fetch('/started/' + n)).ok) await new Promise((r) => setTimeout(r, 50));
+            a.click();
+          }
+        })();"""))
         shell = self.start_shell()
         expected = {"report.pdf", "report (1).pdf", "archive.tar.gz", "archive (1).tar.gz",
                     "evil.txt", "evil (1).txt"}
