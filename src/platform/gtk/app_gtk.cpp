@@ -74,8 +74,6 @@ GtkApp::GtkApp(platform::AppIdentity identity, std::unique_ptr<SingleInstance> i
     if (events_) guarded("re-open", [&] { presented = events_->on_reopen(); });
     return presented;
   });
-  watch_theme();
-  trace::mark("theme read");
 }
 
 GtkApp::~GtkApp() {
@@ -235,7 +233,13 @@ int GtkApp::run(platform::AppEvents& events) {
     }
   });
   // "Launch finished": the first idle turn of the running loop.
-  post([this] { events_->on_ready(); });
+  post([this] {
+    events_->on_ready();
+    // After the first windows: loading the desktop's settings and theme is
+    // then part of making the window, not a step before it.
+    watch_theme();
+    trace::mark("theme read");
+  });
   g_main_loop_run(loop_);
   for (guint source : signal_sources) g_source_remove(source);
   network_.reset();
