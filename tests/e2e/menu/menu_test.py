@@ -22,7 +22,10 @@ def page(prevent_once=()):
 <body style="margin:0"><input id=field value="{FIELD_TEXT}" style="width:400px;font-size:16px">
 <script>
 const field = document.getElementById('field');
-const post = (name, value) => fetch('/report/' + name, {{method: 'POST', body: JSON.stringify(value)}});
+// Numbered per name: reports may overtake one another on their way.
+const sent = {{}};
+const post = (name, value) => fetch('/report/' + name, {{method: 'POST',
+  body: JSON.stringify([sent[name] = (sent[name] || 0) + 1, value])}});
 const prevent = new Set([{prevent}]);
 let last = '';
 setInterval(() => {{
@@ -73,13 +76,23 @@ def text_runs(display, window, width, height, gap=8):
 
 
 class MenuTest(WindowManagerTestCase):
+    def reports(self, name):
+        """What the page posted under `name`, in the order it posted them."""
+        return [value for _, value in sorted(self.server.reports_named(name))]
+
+    def report(self, name, count=1, timeout=15):
+        """The `count`-th value the page posted under `name`."""
+        def find():
+            return next(([v] for n, v in self.server.reports_named(name) if n == count), None)
+        return wait_until(find, timeout, what=f"report '{name}' #{count}")[0]
+
     def open_shell(self, prevent_once=(), env=None):
         """Starts the shell on the test page; returns it once the page has loaded."""
         self.server.reports.clear()
         self.server.page("/", page(prevent_once))
         self.shell = self.start_shell(env=env)
         self.window = self.shell.window_id(self.display)
-        inner_height = self.server.report("ready")
+        inner_height = self.report("ready")
         self.bar_height = geometry(self.display, self.window)[3] - inner_height
         self.assertGreater(self.bar_height, 10)
         return self.shell
@@ -93,8 +106,8 @@ class MenuTest(WindowManagerTestCase):
         self.wait_state([FIELD_TEXT, 11, 11, True])
 
     def wait_state(self, expected, timeout=10):
-        wait_until(lambda: self.server.reports_named("state")[-1:] == [expected], timeout,
-                   what=f"field state {expected}, last {self.server.reports_named('state')[-1:]}")
+        wait_until(lambda: self.reports("state")[-1:] == [expected], timeout,
+                   what=f"field state {expected}, last {self.reports('state')[-1:]}")
 
     def titles(self):
         return text_runs(self.display, self.window, 600, self.bar_height)
@@ -189,17 +202,17 @@ class MenuTest(WindowManagerTestCase):
         self.focus_field()
         # The page cancels the first Ctrl+A: nothing gets selected.
         self.x("xdotool", "key", "ctrl+a")
-        self.assertEqual(self.server.report("key", count=2), ["a", True, False, 11, 11, True])
+        self.assertEqual(self.report("key", count=2), ["a", True, False, 11, 11, True])
         unchanged = [FIELD_TEXT, 11, 11, True]
-        never(lambda: (s := self.server.reports_named("state")[-1]) != unchanged and s, 0.5,
+        never(lambda: (s := self.reports("state")[-1]) != unchanged and s, 0.5,
               what="the cancelled Ctrl+A changed the field")
         # The second one is seen before anything is selected, then selects all.
         self.x("xdotool", "key", "ctrl+a")
-        self.assertEqual(self.server.report("key", count=4), ["a", True, False, 11, 11, False])
+        self.assertEqual(self.report("key", count=4), ["a", True, False, 11, 11, False])
         self.wait_state([FIELD_TEXT, 0, 11, True])
         # A cancelled Ctrl+Q leaves the shell running.
         self.x("xdotool", "key", "ctrl+q")
-        self.assertEqual(self.server.report("key", count=6)[0::5], ["q", True])
+        self.assertEqual(self.report("key", count=6)[0::5], ["q", True])
         never(lambda: self.shell.process.poll() is not None, what="the cancelled Ctrl+Q ended the shell")
 
     def test_quit_ends_at_once_with_zero(self):
@@ -241,7 +254,7 @@ class MenuTest(WindowManagerTestCase):
             with self.subTest(driver):
                 shell = self.open_shell()
                 self.focus_field()
-                keys_before = len(self.server.reports_named("key"))
+                keys_before = len(self.reports("key"))
                 for key, menu_keys, state in steps:
                     with self.subTest(key):
                         if driver == "keys":
@@ -251,7 +264,7 @@ class MenuTest(WindowManagerTestCase):
                         self.wait_state(state)
                 if driver == "menu":
                     # Choosing items sends the page no key at all.
-                    never(lambda: self.server.reports_named("key")[keys_before:], 0.3,
+                    never(lambda: self.reports("key")[keys_before:], 0.3,
                           what="keys reached the page")
                 shell.cleanup()
 
@@ -260,7 +273,7 @@ class MenuTest(WindowManagerTestCase):
         self.focus_field()
         screen = (1600, 1000)  # the menu bar is hidden in full screen
         normal = [1280, 820 - self.bar_height]
-        last_size = lambda: self.server.reports_named("size")[-1:]  # noqa: E731
+        last_size = lambda: self.reports("size")[-1:]  # noqa: E731
         self.x("xdotool", "key", "F11")
         wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in self.wm_state(), 10, what="full screen")
         wait_until(lambda: last_size() == [list(screen)], 10, what="the page to fill the screen")
@@ -294,7 +307,7 @@ class MenuTest(WindowManagerTestCase):
     def test_about_opens_a_dialog_naming_velmar(self):
         self.open_shell()
         self.focus_field()
-        keys_before = len(self.server.reports_named("key"))
+        keys_before = len(self.reports("key"))
         self.choose(0, "Return")
         dialog = wait_until(self.about_dialogs, 10, 0.1, "the About dialog")
         self.assertEqual(len(dialog), 1)
@@ -305,7 +318,7 @@ class MenuTest(WindowManagerTestCase):
         never(lambda: (d := self.about_dialogs()) != dialog and d, 0.5,
               what="About again showed other dialogs")
         self.assertEqual(self.about_dialogs(), dialog)
-        self.assertEqual(len(self.server.reports_named("key")), keys_before)
+        self.assertEqual(len(self.reports("key")), keys_before)
         self.assertIsNone(self.shell.process.poll())
 
 
