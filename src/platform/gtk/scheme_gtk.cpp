@@ -20,13 +20,6 @@ namespace {
 
 constexpr gsize kReadChunk = 64 * 1024;
 
-// True while WebKit's scheme callback runs on this thread. A request finished
-// before that callback returns (a preflight, which has no body, is answered
-// there) costs WebKit dearly when many are in flight: measured with 64
-// invokes in flight, five times the CPU per call and a tenth of the
-// throughput. Such answers wait for the next loop turn.
-thread_local bool starting_request = false;
-
 struct SchemeHandler {
   GtkApp* app;
   std::string scheme;
@@ -116,10 +109,6 @@ void read_next(std::unique_ptr<BodyRead> read) {
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-  struct Starting {
-    Starting() { starting_request = true; }
-    ~Starting() { starting_request = false; }
-  } starting;
   auto read = std::make_unique<BodyRead>();
   read->handler = static_cast<SchemeHandler*>(data);
   read->request = retain(request);
@@ -158,7 +147,7 @@ platform::Responder scheme_responder(GObjectPtr<GObject> request, SchemeFinisher
   pending->finish = std::move(finish);
   return [pending](platform::HttpResponse response) {
     if (pending->answered.exchange(true)) return;
-    if (on_main_thread() && !starting_request) {
+    if (on_main_thread()) {
       // Answered on the main thread: finished now, not a loop turn later.
       GObjectPtr<GObject> request = std::move(pending->request);
       pending->finish(request.get(), response);
