@@ -118,8 +118,9 @@ addEventListener('load', async () => {
         ++settled;
       }
     };
+    const began = performance.now();
     await Promise.all(Array.from({length: 16}, worker));
-    await report('invoked', {settled, refused});
+    await report('invoked', {settled, refused, ms: performance.now() - began});
   }
   if (loads < RELOADS + 1) { location.reload(); return; }
   for (let i = 0; i < DOWNLOADS; ++i) {
@@ -547,6 +548,7 @@ def long_use_scenario(display, site, plan, probe, invokes, reloads, downloads, f
                     "growth_mib": (after - baseline) / 1024, "invokes": invokes,
                     "settled": invoked["settled"], "refused": invoked["refused"],
                     "unsettled": invokes - invoked["settled"], "reloads": reloads,
+                    "invokes_per_s": invoked["settled"] / (invoked["ms"] / 1000),
                     "downloads_saved": saved, "downloads_partial": partial}
         result[name] = retried(f"long use {name}", attempt, failures)
         r = result[name]
@@ -645,6 +647,12 @@ def summary_rows(figures, names):
                      "≤5 MiB", "yes" if v["growth_mib"] <= 5 else "no"])
         rows.append(["long use: invokes never answered", str(v["unsettled"]), "", "", "0",
                      "yes" if v["unsettled"] == 0 else "no"])
+        if "floor" in long_use:
+            f = long_use["floor"]["invokes_per_s"]
+            rows.append(["long use: calls per second, 16 in flight (velmar: refused invokes "
+                         "through the shell's bridge; floor: POSTs to its scheme)",
+                         f"{v['invokes_per_s']:.0f}/s", f"{f:.0f}/s (floor)",
+                         f"{v['invokes_per_s'] / f:.2f}×", "", ""])
     return rows
 
 
