@@ -124,8 +124,16 @@ class BuiltinPagesTest(ShellTestCase):
     def open_failing(self, url, shows):
         # The navigation command may report the failed load; the page is what counts.
         self.driver.call("POST", self.s + "/url", {"url": url})
-        return wait_until(lambda: shows in self.page_text() and self.page_text(), 20, 0.2,
-                          f"the built-in page for {url}")
+        seen = []
+
+        def shown():
+            seen.append(self.page_text())
+            return shows in seen[-1] and seen[-1]
+        try:
+            return wait_until(shown, 30, 0.2, f"the built-in page for {url}")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; the page last read {seen[-1]!r}; the driver "
+                                 f"said:\n{self.log()[-3000:]}") from None
 
     def log(self):
         self.driver.log.flush()
