@@ -1,4 +1,5 @@
-// Custom-scheme requests. The body is read with asynchronous reads, so a large
+// Custom-scheme requests. What the body stream already holds is taken at once
+// (up to kInlineBody); the rest is read with asynchronous reads, so a large
 // body never stalls the event loop. WebKit's stream cannot tell its length:
 // each read lands in a small scratch block and is appended to the buffer the
 // shell receives. Growing that buffer only copies bytes already read, never a
@@ -19,6 +20,9 @@ namespace velmar::gtk {
 namespace {
 
 constexpr gsize kReadChunk = 64 * 1024;
+// Read at once, without waiting, when the stream already holds it: an invoke's
+// body is complete before WebKit hands the request over.
+constexpr std::size_t kInlineBody = 256 * 1024;
 
 struct SchemeHandler {
   GtkApp* app;
@@ -108,6 +112,26 @@ void read_next(std::unique_ptr<BodyRead> read) {
                             read.release());
 }
 
+// Takes what the stream has without blocking, up to kInlineBody bytes. True
+// at the end of the body; false when the rest is left to the asynchronous
+// reads (which also report any failure).
+bool read_ready(BodyRead& read) {
+  auto* stream = read.stream.get();
+  if (!G_IS_POLLABLE_INPUT_STREAM(stream)) return false;
+  auto* pollable = G_POLLABLE_INPUT_STREAM(stream);
+  if (!g_pollable_input_stream_can_poll(pollable)) return false;
+  while (read.http.body.size() < kInlineBody) {
+    GError* raw_error = nullptr;
+    const gssize n = g_pollable_input_stream_read_nonblocking(pollable, read.scratch.data(),
+                                                              kReadChunk, nullptr, &raw_error);
+    GErrorPtr error(raw_error);
+    if (n == 0) return true;
+    if (n < 0) return false;
+    read.http.body.append(read.scratch.data(), static_cast<std::size_t>(n));
+  }
+  return false;
+}
+
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto read = std::make_unique<BodyRead>();
   read->handler = static_cast<SchemeHandler*>(data);
@@ -124,7 +148,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
         &read->http.headers);
   }
   read->stream.reset(webkit_uri_scheme_request_get_http_body(request));  // NULL: no body
-  if (!read->stream) {
+  if (!read->stream || read_ready(*read)) {
+    read->stream.reset();
     deliver(std::move(read));
     return;
   }
