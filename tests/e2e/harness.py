@@ -403,26 +403,36 @@ class ShellTestCase(unittest.TestCase):
     def accessibility_bus(self):
         """A private session bus with an accessibility bus (AT-SPI) beside it;
         the environment that makes a shell expose its widgets there."""
-        env = self.session_bus()
         runtime = tempfile.mkdtemp(prefix="velmar-a11y-")
         self.addCleanup(shutil.rmtree, runtime, True)
+        # The accessibility bus's socket goes into these folders; services the
+        # session bus starts get them too, never the account's shared ones.
+        private = {"XDG_RUNTIME_DIR": runtime, "XDG_CACHE_HOME": runtime}
+        env = self.session_bus(private)
         launcher = subprocess.Popen(
             ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-            env={**os.environ, **env, "DISPLAY": self.display, "XDG_RUNTIME_DIR": runtime,
-                 "XDG_CACHE_HOME": runtime},
+            env={**os.environ, **env, **private, "DISPLAY": self.display},
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(launcher.wait, 10)
         self.addCleanup(launcher.terminate)
-        def bus_address():
-            result = subprocess.run(
-                ["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
-                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env={**os.environ, **env},
-                capture_output=True, text=True)
+
+        def session_call(*args):
+            result = subprocess.run(["dbus-send", "--session", "--print-reply=literal", *args],
+                                    env={**os.environ, **env}, capture_output=True, text=True)
             return result.stdout.strip() if result.returncode == 0 else None
-        address = wait_until(bus_address, 15, 0.1, "the accessibility bus")
-        # The registry starts on the first call that names it, and its clients
-        # wait for it only briefly: on a loaded machine the shell or the reader
-        # gives up and never registers. Start it now and wait for it.
+        # Asked before this launcher owns its name, the bus would start another
+        # one (an activatable service) and hand out that one's address.
+        wait_until(lambda: session_call(
+            "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+            "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus") == "boolean true",
+            15, 0.1, "the accessibility bus launcher")
+        address = wait_until(lambda: session_call("--dest=org.a11y.Bus", "/org/a11y/bus",
+                                                  "org.a11y.Bus.GetAddress"),
+                             15, 0.1, "the accessibility bus")
+        if runtime not in address:
+            raise AssertionError(f"the accessibility bus is not this test's own: {address}")
+        # The registry starts on the first call that names it: start it now and
+        # wait for it, so neither the shell nor a reader meets it half started.
         registry = subprocess.run(
             ["dbus-send", f"--bus={address}", "--print-reply", "--reply-timeout=60000",
              "--dest=org.a11y.atspi.Registry", "/org/a11y/atspi/registry",

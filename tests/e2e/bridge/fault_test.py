@@ -92,7 +92,10 @@ class FaultTest(BridgeTestCase):
             document.body.append(frame);
             // Eight posts from each document, each answered with one console error.
             for (let i = 0; i < 200 && errors.length < 16; ++i) await sleep(50);
-            await sleep(300);
+            // Posts are answered in order: once this last one's error is in, no
+            // error of the ones before is still to come.
+            window.webkit.messageHandlers.ipc.postMessage(5);
+            for (let i = 0; i < 200 && errors.length < 17; ++i) await sleep(50);
             report('page', {own, errors, next: await invoke('%s')});""" % (PORT, SET_TITLE))
         out = self.report("page")
         frame = self.server.report("frame", timeout=20)
@@ -105,7 +108,9 @@ class FaultTest(BridgeTestCase):
                 self.assertIn("number overflow", scheme["overflow"]["ok"][1])
                 self.assertEqual(scheme["deep"], {"pending": True})
         errors = out["errors"]
-        self.assertEqual(len(errors), 16, errors)
+        self.assertEqual(len(errors), 17, errors)
+        self.assertEqual(errors.pop(), "invalid message: expected a string holding the invoke "
+                         "message as JSON")
         self.assertEqual(sum("number overflow" in e for e in errors), 2, errors)
         self.assertEqual(sum(e == "invalid message: expected a string holding the invoke "
                                   "message as JSON" for e in errors), 8, errors)
