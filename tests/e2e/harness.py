@@ -488,8 +488,13 @@ class WindowManagerTestCase(ShellTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
+        # Its own settings and log folders: none of the account's configuration,
+        # and no log file shared with the window managers of other modules.
+        cls.wm_home = tempfile.mkdtemp(prefix="velmar-wm-")
         cls.wm = subprocess.Popen(["openbox", "--sm-disable"],
-                                  env={**os.environ, "DISPLAY": cls.display},
+                                  env={**os.environ, "DISPLAY": cls.display,
+                                       "XDG_CONFIG_HOME": os.path.join(cls.wm_home, "config"),
+                                       "XDG_CACHE_HOME": os.path.join(cls.wm_home, "cache")},
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
@@ -506,4 +511,5 @@ class WindowManagerTestCase(ShellTestCase):
     def tearDownClass(cls):
         cls.wm.terminate()
         cls.wm.wait(10)
+        shutil.rmtree(cls.wm_home, ignore_errors=True)
         super().tearDownClass()
