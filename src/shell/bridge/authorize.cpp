@@ -68,7 +68,14 @@ bool InvokeAuthorizer::check_invoke_key(std::string_view key) const {
 void InvokeAuthorizer::authorize_and_dispatch(InvokeRequest request,
                                               const std::shared_ptr<WebViewHandle>& view,
                                               InvokeResponder respond) {
-  if (!check_invoke_key(request.invoke_key)) return;
+  if (auto invoke = authorize(std::move(request), view, std::move(respond)))
+    dispatch(std::move(*invoke));
+}
+
+std::optional<Invoke> InvokeAuthorizer::authorize(InvokeRequest request,
+                                                  const std::shared_ptr<WebViewHandle>& view,
+                                                  InvokeResponder respond) const {
+  if (!check_invoke_key(request.invoke_key)) return std::nullopt;
 
   auto origin = classify_origin(request.page_url, content_address_, app_schemes_);
   // The authority is immutable: invokes on several pool threads read it at once.
@@ -80,14 +87,15 @@ void InvokeAuthorizer::authorize_and_dispatch(InvokeRequest request,
   const bool grant_required = address.is_family || !origin.is_local() || app_acl;
   if (grant_required && !grants && request.command != kChannelFetchCommand) {
     respond(error_reply(ErrorKind::Refused, "Command " + request.command + " not allowed by ACL"));
-    return;
+    return std::nullopt;
   }
-
-  Invoke invoke{std::move(request),
-                {},
-                grants ? std::move(*grants) : std::vector<CommandGrant>{},
-                view,
+  return Invoke{std::move(request), {},
+                grants ? std::move(*grants) : std::vector<CommandGrant>{}, view,
                 std::move(respond)};
+}
+
+void InvokeAuthorizer::dispatch(Invoke invoke) const {
+  auto address = parse_command_address(invoke.request.command);
   if (address.is_family) {
     const auto* family = families_.find(address.family);
     if (!family) {

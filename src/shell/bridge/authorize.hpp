@@ -46,6 +46,11 @@ class InvokeAuthorizer {
   // is dropped without a call: the page is told nothing.
   void authorize_and_dispatch(InvokeRequest request, const std::shared_ptr<WebViewHandle>& view,
                               InvokeResponder respond);
+  // The two halves: the decision, which answers a refusal itself (cheap, any
+  // thread), and the command it lets through (may take long).
+  std::optional<Invoke> authorize(InvokeRequest request, const std::shared_ptr<WebViewHandle>& view,
+                                  InvokeResponder respond) const;
+  void dispatch(Invoke invoke) const;
   // The first step alone: true when `key` is the per-run invoke key. A
   // mismatch writes the diagnostic line.
   bool check_invoke_key(std::string_view key) const;

@@ -37,7 +37,8 @@ std::vector<platform::UserScript> PageBridge::page_scripts(const std::string& wi
 }
 
 void PageBridge::handle_scheme_request(std::weak_ptr<WebViewHandle> view,
-                                       platform::HttpRequest request, platform::Responder respond) {
+                                       platform::HttpRequest request, platform::Responder respond,
+                                       const CommandRunner& run) {
   if (request.method == "OPTIONS") {
     respond(scheme_options_reply());
     return;
@@ -64,9 +65,18 @@ void PageBridge::handle_scheme_request(std::weak_ptr<WebViewHandle> view,
     respond(scheme_text_reply(500, parsed.error()));
     return;
   }
-  impl_->authorizer.authorize_and_dispatch(
+  auto invoke = impl_->authorizer.authorize(
       std::move(*parsed), strong,
       [respond = std::move(respond)](InvokeReply reply) { respond(scheme_invoke_reply(reply)); });
+  if (!invoke) return;
+  if (!run) {
+    impl_->authorizer.dispatch(std::move(*invoke));
+    return;
+  }
+  // The authorizer lives as long as the bridge, which outlives the runner's tasks.
+  run([authorizer = &impl_->authorizer, invoke = std::move(*invoke)]() mutable {
+    authorizer->dispatch(std::move(invoke));
+  });
 }
 
 void PageBridge::handle_message(std::weak_ptr<WebViewHandle> view, const std::string& frame_url,

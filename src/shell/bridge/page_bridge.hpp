@@ -55,9 +55,14 @@ class PageBridge {
   // Page scripts for one web view, in injection order.
   std::vector<platform::UserScript> page_scripts(const std::string& window_label,
                                                  const std::string& webview_label) const;
-  // An `ipc` scheme request; `view` is empty when the web view is gone.
+  // Where an authorized command runs: handed a task, it runs it now or later
+  // on some thread.
+  using CommandRunner = std::function<void(std::function<void()>)>;
+  // An `ipc` scheme request; `view` is empty when the web view is gone. It is
+  // read, checked and decided on the calling thread, which also answers a
+  // refusal; a command let through runs through `run` (by default at once).
   void handle_scheme_request(std::weak_ptr<WebViewHandle> view, platform::HttpRequest request,
-                             platform::Responder respond);
+                             platform::Responder respond, const CommandRunner& run = {});
   // A value posted to the `ipc` message channel: its text, or nothing when the
   // page posted something other than a string.
   void handle_message(std::weak_ptr<WebViewHandle> view, const std::string& frame_url,

@@ -18,6 +18,9 @@ namespace {
 
 // A declined new window's address is logged at most this long (code points).
 constexpr std::size_t kLoggedAddressLength = 200;
+// Invoke bodies up to this size are read as JSON on the main thread (well
+// under a millisecond); typical invokes carry a few hundred bytes.
+constexpr std::size_t kBodyReadOnMainThread = 16 * 1024;
 
 }  // namespace
 
@@ -242,8 +245,18 @@ void WindowManager::ManagedWindow::on_scheme_request(const std::string& scheme,
   // Pool tasks may use the bridge and the context: the runtime is joined
   // before either goes (Shell::Parts).
   if (scheme == kInvokeScheme) {
-    // A page decides how large a body is: reading it as JSON happens off the
-    // main thread, which stays free for the window and other invokes.
+    // A small body is read and decided here: a refusal then needs no trip to
+    // the pool and back. A page decides how large a body is, so a larger one
+    // is read as JSON off the main thread, which stays free for the window
+    // and other invokes. Commands always run on the pool.
+    if (request.body.size() <= kBodyReadOnMainThread) {
+      owner_.bridge_.handle_scheme_request(
+          handle_, std::move(request), std::move(respond),
+          [tasks = &owner_.tasks_](std::function<void()> command) {
+            tasks->spawn(std::move(command));
+          });
+      return;
+    }
     owner_.tasks_.spawn([bridge = &owner_.bridge_, view = std::weak_ptr(handle_),
                          request = std::move(request), respond = std::move(respond)]() mutable {
       bridge->handle_scheme_request(view, std::move(request), std::move(respond));
