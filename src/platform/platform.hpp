@@ -291,8 +291,9 @@ class WindowEvents {
   // A download started: return where to write it, or nothing to cancel it.
   virtual std::optional<DownloadDestination> on_download(const std::string& suggested_name) = 0;
   virtual void on_load(LoadEvent event, const std::string& url) = 0;
-  // The main frame's load of `url` failed: return true when the shell has
-  // shown a page of its own instead (WebKit's error text is then not shown).
+  // The main frame's load of `url` failed: return true to keep the web view's
+  // own error page away (the shell shows a page of its own, or nothing
+  // should change, as for a cancelled load).
   virtual bool on_load_failed(const std::string& url, const LoadError& error) = 0;
   // The system reports that the network is reachable again.
   virtual void on_network_available() = 0;

@@ -81,13 +81,18 @@ void WindowGtk::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
 gboolean WindowGtk::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                    gpointer data) {
   auto* self = static_cast<WindowGtk*>(data);
+  const bool cancelled =
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   if (self->builtin_load_ != BuiltinLoad::None) {
+    // The load the shell's page replaces may report its cancellation while
+    // that page loads; WebKit's default would draw its error text over it.
+    if (cancelled) return TRUE;
     self->builtin_load_ = BuiltinLoad::None;
     return FALSE;
   }
   platform::LoadFailure failure = platform::LoadFailure::Network;
-  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+  if (cancelled) {
     failure = platform::LoadFailure::Cancelled;
   } else if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
              error->domain == WEBKIT_DOWNLOAD_ERROR ||

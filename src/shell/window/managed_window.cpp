@@ -122,6 +122,9 @@ void WindowManager::ManagedWindow::on_load(platform::LoadEvent event, const std:
 
 bool WindowManager::ManagedWindow::on_load_failed(const std::string& url,
                                                   const platform::LoadError& error) {
+  // A cancelled load leaves the page as it is: no page of the shell's, and
+  // none of the web view's (it draws one for some cancellations).
+  if (error.kind == platform::LoadFailure::Cancelled) return true;
   const auto plan = plan_for_failure(url, error.kind, app_origin(owner_.context_.config));
   if (!plan || !native_) return false;
   failed_url_ = url;

@@ -216,8 +216,9 @@ TEST_F(WindowManagerTest, NetworkFailureShowsTheOfflinePageAndRetries) {
   const std::string url = "https://app.velmar.kr/";
   window.loads.clear();
 
-  // Cancelled and other failures are left alone.
-  EXPECT_FALSE(window.events.on_load_failed(url, {platform::LoadFailure::Cancelled, {}}));
+  // Cancelled and other failures show no page of the shell's; a cancelled
+  // load keeps the web view's error page away too (the page stays as it was).
+  EXPECT_TRUE(window.events.on_load_failed(url, {platform::LoadFailure::Cancelled, {}}));
   EXPECT_FALSE(window.events.on_load_failed(url, {platform::LoadFailure::Other, {}}));
   EXPECT_TRUE(window.builtin_pages.empty());
 
