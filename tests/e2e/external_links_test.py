@@ -62,7 +62,9 @@ class ExternalLinksTest(ShellTestCase):
         page whose own navigation was cancelled reports nothing more)."""
         ready = f"<script>{painted_script('painted')}</script>" if painted else ""
         self.server.page("/", f"<!doctype html><title>page</title><body style='margin:0'>{body}{ready}")
-        shell = self.start_shell(home=self.home_with_stub_programs())
+        # Debug lines: the tests wait for the shell's refusals in its log.
+        shell = self.start_shell(home=self.home_with_stub_programs(),
+                                 env={"G_MESSAGES_DEBUG": "velmar"})
         window = shell.window_id(self.display)
         wait_until(lambda: self.server.requests_to("/"), what="the page")
         if painted:
@@ -83,24 +85,31 @@ class ExternalLinksTest(ShellTestCase):
             f"<a id=mail href='mailto:first@example.com' style='{BLOCK};top:0'"
             " onclick=\"location.href='mailto:second@example.com'\">mail</a>"
             + link("zoommtg://example.com/join", 200, "no program"))
-        # A script alone must open nothing.
+        # A script alone must open nothing. The page tells its state on a key
+        # press, sent once the shell has decided every navigation of a click:
+        # a navigation let through would have replaced the page by then.
         script = ("window.kept = 'state'; location.href = 'mailto:script@example.com';"
-                  "document.addEventListener('click', () => setTimeout(() => "
-                  + report_script("after", "[window.kept, location.href]") + ", 800));")
+                  "document.addEventListener('keydown', () => "
+                  + report_script("after", "[window.kept, location.href]") + ");")
         shell, window = self.open_shell(f"{links}<script>{script}</script>", painted=False)
         never(self.launches, 1.0, what="a program opened for a script")
+        refusals = lambda: shell.error_output().count("not opening a ")
 
-        # One click with two mailto: navigations (its handler's and the link's):
-        # one program, with no question asked.
+        # One click with two mailto: navigations (its handler's and the link's,
+        # which WebKit makes one): one program, with no question asked.
         self.click(window, 50)
-        self.assertEqual(self.server.report("after"), ["state", ORIGIN + "/"])
         wait_until(self.launches, 10, 0.1, "the mail program")
+        self.x("xdotool", "key", "--window", window, "x")
+        self.assertEqual(self.server.report("after"), ["state", ORIGIN + "/"])
         self.assertEqual(self.questions(), [])
         never(lambda: len(self.launches()) > 1, 0.5, what="a second program for one click")
         self.assertIn(self.launches()[0], ("mailto:first@example.com", "mailto:second@example.com"))
 
         # A scheme without a program: nothing opens, nothing is asked, the page stays.
+        before = refusals()
         self.click(window, 250)
+        wait_until(lambda: refusals() > before, what="the address without a program refused")
+        self.x("xdotool", "key", "--window", window, "x")
         self.assertEqual(self.server.report("after", count=2), ["state", ORIGIN + "/"])
         self.assertEqual(self.questions(), [])
         self.assertEqual(len(self.launches()), 1)
