@@ -131,6 +131,10 @@ class DownloadsTest(ShellTestCase):
         """With HOME relative or missing, the account's home folder from the
         password database (a stand-in one here) takes its place: data and
         downloads go there, nothing into the working folder."""
+        if os.environ.get("VELMAR_E2E_ASAN"):
+            # The stand-in database opens libc with RTLD_DEEPBIND, which the
+            # sanitizer runtime refuses: the shell would never start.
+            self.skipTest("nss_wrapper cannot run under the address sanitizer")
         self.assertTrue(os.path.exists(NSS_WRAPPER), "libnss-wrapper is not installed")
         account_home = self.outside_folder()
         me = pwd.getpwuid(os.getuid())

@@ -30,9 +30,20 @@ DRAG = {"plain_region", "true_region", "child_of_deep", "marked_button", "tabind
 NO_DRAG = {"button_in_region", "child_of_plain", "false_in_deep", "child_of_false", "tabindex_0",
            "role_button", "editable", "link_in_deep", "outside"}
 
+# The scripts under test invoke synchronously from their listeners, and the
+# shell answers small invokes in the order they arrive: once an invoke made
+# afterwards has settled, every earlier refusal has reached the page, and one
+# more task turn lets its unhandledrejection event fire.
+SETTLED = """
+  const afterEarlierInvokes = async () => {
+    await window.__DESKHOST_INTERNALS__.invoke('plugin:velmar-test|marker').catch(() => {});
+    await sleep(0);
+  };
+"""
+
 # Dispatches presses and reports, per element, whether the page's bubbling
 # listener on the document saw it, and which commands the script invoked.
-TABLE_SCRIPT = """
+TABLE_SCRIPT = SETTLED + """
   let seen = false;
   document.addEventListener('mousedown', () => (seen = true));
   document.addEventListener('mouseup', () => (seen = true));
@@ -43,7 +54,7 @@ TABLE_SCRIPT = """
     document.getElementById(id).dispatchEvent(event);
     return { seen, prevented: event.defaultPrevented };
   };
-  const invoked = async () => { await sleep(700); return reasons.splice(0); };
+  const invoked = async () => { await afterEarlierInvokes(); return reasons.splice(0); };
   const table = {};
   for (const element of document.querySelectorAll('[id]')) table[element.id] = fire(element.id, 'mousedown', 1);
   const singles = await invoked();
@@ -66,12 +77,12 @@ START = REFUSED.format("plugin:window|start_dragging")
 MAXIMIZE = REFUSED.format("plugin:window|internal_toggle_maximize")
 ZOOM = REFUSED.format("plugin:webview|set_webview_zoom")
 
-ZOOM_SCRIPT = """
+ZOOM_SCRIPT = SETTLED + """
   // How many zoom invokes one key press gives, and whether it was cancelled.
   const press = async (init) => {
     const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
     window.dispatchEvent(event);
-    await sleep(500);
+    await afterEarlierInvokes();
     return [reasons.splice(0).length, event.defaultPrevented];
   };
   const keys = {
@@ -81,7 +92,7 @@ ZOOM_SCRIPT = """
   };
   const wheel = new WheelEvent('mousewheel', { bubbles: true, cancelable: true, ctrlKey: true, deltaY: -1 });
   window.dispatchEvent(wheel);
-  await sleep(500);
+  await afterEarlierInvokes();
   report('zoom', { keys, wheel: [reasons.splice(0), wheel.defaultPrevented] });
 """
 
