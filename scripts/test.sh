@@ -13,6 +13,8 @@ cmake --build --preset dev -j"$(nproc)"
 # Long stress runs (label stress) and the clang libFuzzer build (label
 # libfuzzer) only when asked for: scripts/test.sh -L stress, -L libfuzzer.
 exclude=(-LE '^(stress|libfuzzer)$')
+# CI has the time for the sanitized fuzz build: the gate keeps it.
+[ "${CI:-}" != "true" ] || exclude=(-LE '^stress$')
 for arg in "$@"; do
   case "$arg" in *stress*|*libfuzzer*) exclude=() ;; esac
 done
