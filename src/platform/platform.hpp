@@ -112,7 +112,7 @@ struct WindowOptions {
 struct WebViewOptions {
   std::optional<std::string> user_agent;  // absent: the web view's own
   std::optional<Color> background;
-  bool javascript_markup = true;  // scripts run
+  bool javascript = true;  // page scripts run
   // Developer tools: the inspector, and opening one from outside the program
   // (an automation session still gets the hand-over it needs).
   bool developer_tools = false;

@@ -78,8 +78,8 @@ class NotificationCenter : public std::enable_shared_from_this<NotificationCente
     if (!bus) return;
     g_signal_connect_object(notification, "clicked", G_CALLBACK(on_clicked), view,
                             G_CONNECT_DEFAULT);
-    g_signal_connect_data(notification, "closed", G_CALLBACK(on_withdrawn), new_token(), free_token,
-                          G_CONNECT_DEFAULT);
+    g_signal_connect_data(notification, "closed", G_CALLBACK(on_withdrawn), new_token(),
+                          free_closure_token, G_CONNECT_DEFAULT);
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     // "default" is a click on the notification itself.
@@ -115,7 +115,8 @@ class NotificationCenter : public std::enable_shared_from_this<NotificationCente
   };
 
   Token* new_token() { return new Token(weak_from_this()); }
-  static void free_token(gpointer token, GClosure* = nullptr) { delete static_cast<Token*>(token); }
+  static void free_token(gpointer token) { delete static_cast<Token*>(token); }
+  static void free_closure_token(gpointer token, GClosure*) { free_token(token); }
   // The center a callback's token leads to, or null once it is gone.
   static std::shared_ptr<NotificationCenter> center_of(gpointer token) {
     return static_cast<Token*>(token)->lock();
@@ -142,7 +143,6 @@ class NotificationCenter : public std::enable_shared_from_this<NotificationCente
   void adopt(GObjectPtr<GDBusConnection> bus) {
     if (bus_) return;
     bus_ = std::move(bus);
-    auto free_token = [](gpointer token) { delete static_cast<Token*>(token); };
     g_dbus_connection_signal_subscribe(bus_.get(), kService, kInterface, "ActionInvoked", kPath,
                                        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_action, new_token(),
                                        free_token);

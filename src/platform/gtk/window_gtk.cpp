@@ -80,7 +80,7 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
   webkit_settings_set_enable_tabs_to_links(settings, web.tab_to_links);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, web.swipe_navigation);
   webkit_settings_set_media_playback_requires_user_gesture(settings, !web.autoplay);
-  webkit_settings_set_enable_javascript_markup(settings, web.javascript_markup);
+  webkit_settings_set_enable_javascript_markup(settings, web.javascript);
   choose_rendering_path(settings, setup_.automation);
   if (web.background) {
     const Color& c = *web.background;

@@ -69,7 +69,7 @@ platform::WebViewOptions web_view_options(const WindowSpec& spec,
   platform::WebViewOptions options;
   if (spec.userAgent) options.user_agent = user_agent_for_platform(*spec.userAgent, agent_platform);
   options.background = spec.backgroundColor;
-  options.javascript_markup = !spec.javascriptDisabled;
+  options.javascript = !spec.javascriptDisabled;
   options.developer_tools = kDeveloperTools;
   // Keyboard users reach links with Tab, as in a browser.
   options.tab_to_links = true;

@@ -425,7 +425,7 @@ TEST_F(WindowManagerTest, TheWebViewGetsTheShellsFixedSettings) {
   EXPECT_TRUE(main.tab_to_links);
   EXPECT_FALSE(main.swipe_navigation);
   EXPECT_TRUE(main.autoplay);
-  EXPECT_TRUE(main.javascript_markup);
+  EXPECT_TRUE(main.javascript);
   EXPECT_FALSE(main.background);
   EXPECT_FALSE(main.proxy);
   // The context menu offers neither new windows nor the inspector.
@@ -433,7 +433,7 @@ TEST_F(WindowManagerTest, TheWebViewGetsTheShellsFixedSettings) {
   EXPECT_FALSE(app_.setups.at(0).context_menu.developer_tools);
 
   const platform::WebViewOptions& other = app_.setups.at(1).web_view;
-  EXPECT_FALSE(other.javascript_markup);
+  EXPECT_FALSE(other.javascript);
   EXPECT_EQ(other.background, (Color{1, 2, 3, 4}));
   EXPECT_EQ(other.proxy, "http://proxy.velmar.kr:3128");
 }
