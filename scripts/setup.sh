@@ -15,6 +15,7 @@ packages=(
   ibus ibus-hangul ibus-gtk3 dconf-gsettings-backend libglib2.0-bin
   fonts-nanum openssl
   libnss-wrapper
+  gettext locales lintian
 )
 
 missing=()
@@ -29,5 +30,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# The Korean locale: without it the C library answers every Korean request
+# with the English texts, and the tests of the Korean shell cannot run.
+if ! locale -a 2>/dev/null | grep -qix 'ko_KR.utf8'; then
+  echo "setup: generating the ko_KR.UTF-8 locale"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" sed -i 's/^# *ko_KR.UTF-8 UTF-8/ko_KR.UTF-8 UTF-8/' /etc/locale.gen
+  grep -qx 'ko_KR.UTF-8 UTF-8' /etc/locale.gen ||
+    echo 'ko_KR.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo_cmd[@]}" locale-gen >/dev/null
 fi
 echo "setup: all packages present"

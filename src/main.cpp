@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/i18n.hpp"
 #include "base/log.hpp"
 #include "base/trace.hpp"
 #include "context/app_context.hpp"
@@ -82,6 +83,9 @@ int main() {
   velmar::trace::mark("main");
   // First of all: GLib keeps the first HOME it reads, and no other thread runs yet.
   const std::string home_warning = velmar::settle_home();
+  // The toolkit sets the locale from the environment; the shell's words then
+  // come from these catalogues.
+  velmar::bind_translations_of_this_program();
 
   // Then the shell's builder draws the per-run invoke key.
   auto invoke_key = velmar::draw_invoke_key();

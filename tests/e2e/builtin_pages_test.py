@@ -193,7 +193,7 @@ class BuiltinPagesTest(ShellTestCase):
         self.assertIn("127.0.0.1", text)
         self.assertIn("unknown authority", text)
         self.assertIn("does not belong to this host", text)
-        self.assertIn("안전한 연결이 아닙니다", text)
+        self.assertNotIn("안전한 연결이 아닙니다", text)  # the user's language alone
         self.assertNotIn("Cannot connect", text)
         self.assertEqual(self.execute("return [...document.querySelectorAll('a')].map(a => a.id)"),
                          ["retry", "back"])
@@ -216,7 +216,7 @@ class HangulTest(ShellTestCase):
     def glyph_shapes(self, env):
         type(self).server.stop()
         try:
-            shell = self.start_shell(env={"LANG": "ko_KR.UTF-8", **env})
+            shell = self.start_shell(env={"LANGUAGE": "ko", "LANG": "ko_KR.UTF-8", **env})
             window = shell.window_id(self.display)
             lines = wait_until(lambda: self.text_lines(window), 20, 0.2, "the offline page")
         finally:

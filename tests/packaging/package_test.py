@@ -30,7 +30,13 @@ INSTALLED = {
     f"share/metainfo/{APP_ID}.metainfo.xml",
     f"share/icons/hicolor/scalable/apps/{APP_ID}.svg",
     *(f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in SIZES),
+    "share/locale/ko/LC_MESSAGES/velmar.mo",
+    "share/man/man1/velmar.1.gz",
+    "share/doc/velmar-desktop/copyright",
+    "share/doc/velmar-desktop/changelog.gz",
 }
+RECOMMENDS = ("fonts-noto-cjk | fonts-nanum, hunspell-ko, hunspell-en-us, gstreamer1.0-plugins-good, "
+              "gstreamer1.0-plugins-bad, gstreamer1.0-libav, xdg-desktop-portal-gtk")
 
 
 def files_under(root):
@@ -77,7 +83,7 @@ class PackageTest(unittest.TestCase):
                     (n, n))
         # The validators see the files as installed.
         run("desktop-file-validate", os.path.join(prefix, f"share/applications/{APP_ID}.desktop"))
-        run("appstreamcli", "validate", "--no-net",
+        run("appstreamcli", "validate", "--pedantic", "--no-net",
             os.path.join(prefix, f"share/metainfo/{APP_ID}.metainfo.xml"))
 
     def test_package_fields_and_contents(self):
@@ -91,10 +97,31 @@ class PackageTest(unittest.TestCase):
         # Found by dpkg-shlibdeps from the binary's libraries.
         for library in ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libicu72", "libbrotli1"]:
             self.assertRegex(fields["Depends"], rf"(^|, ){library} \(>= ")
-        self.assertEqual(fields["Recommends"], "fonts-noto-cjk | fonts-nanum")
+        self.assertEqual(fields["Recommends"], RECOMMENDS)
         root = os.path.join(self.temp.name, "root")
         run("dpkg-deb", "--extract", deb, root)
         self.assertEqual(files_under(root), {"usr/" + path for path in INSTALLED})
+
+    def test_lintian_finds_no_error_and_no_warning(self):
+        # Overrides shipped in the package are honoured; each one says why.
+        result = subprocess.run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit",
+                                 self.debs[0]], capture_output=True, text=True, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotRegex(result.stdout, r"(?m)^[EW]: ")
+
+    def test_korean_catalogue_and_manual_page(self):
+        root = os.path.join(self.temp.name, "root")
+        run("dpkg-deb", "--extract", self.debs[0], root)
+        usr = os.path.join(root, "usr")
+        catalogue = run("msgunfmt", os.path.join(usr, "share/locale/ko/LC_MESSAGES/velmar.mo"))
+        self.assertIn('msgid "&File"\nmsgstr "파일(&F)"', catalogue)
+        # The man page is the program's, compressed without a name or a time.
+        with open(os.path.join(usr, "share/man/man1/velmar.1.gz"), "rb") as f:
+            header = f.read(10)
+        self.assertEqual(header[:4], b"\x1f\x8b\x08\x00")  # gzip, no file name stored
+        self.assertEqual(header[4:8], b"\x00\x00\x00\x00")  # no time stamp
+        self.assertIn("velmar \\- the velmar web application",
+                      run("zcat", os.path.join(usr, "share/man/man1/velmar.1.gz")))
 
     def test_extracted_binary_starts_with_its_launcher_entry(self):
         root = os.path.join(self.temp.name, "root")

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/i18n.hpp"
 #include "base/utf8.hpp"
 
 namespace velmar {
@@ -72,37 +73,41 @@ MenuItem standard_item(StandardAction action, std::string_view app_name) {
   const std::string name(app_name);
   switch (action) {
     case StandardAction::About:
-      return item(utf8::trim_white_space("About " + name), action, std::nullopt);
-    case StandardAction::Services: return item("Services", action, std::nullopt);
+      // TRANSLATORS: {} is the application's name, "velmar".
+      return item(utf8::trim_white_space(fill_in(tr("About {}"), name)), action, std::nullopt);
+    case StandardAction::Services: return item(tr("Services"), action, std::nullopt);
     case StandardAction::Hide:
-      return item(utf8::trim_white_space("Hide " + name), action, cmd("h"));
+      // TRANSLATORS: {} is the application's name, "velmar".
+      return item(utf8::trim_white_space(fill_in(tr("Hide {}"), name)), action, cmd("h"));
     case StandardAction::HideOthers: {
       KeyEquivalent key = cmd("h");
       key.option = true;
-      return item("Hide Others", action, key);
+      return item(tr("Hide Others"), action, key);
     }
-    case StandardAction::ShowAll: return item("Show All", action, std::nullopt);
+    case StandardAction::ShowAll: return item(tr("Show All"), action, std::nullopt);
     case StandardAction::Quit:
-      return item(utf8::trim_white_space("Quit " + name), action, cmd("q"));
-    case StandardAction::CloseWindow: return item("C&lose Window", action, cmd("w"));
-    case StandardAction::Undo: return item("Undo", action, cmd("z"));
+      // TRANSLATORS: {} is the application's name, "velmar".
+      return item(utf8::trim_white_space(fill_in(tr("Quit {}"), name)), action, cmd("q"));
+    case StandardAction::CloseWindow: return item(tr("C&lose Window"), action, cmd("w"));
+    case StandardAction::Undo: return item(tr("Undo"), action, cmd("z"));
     case StandardAction::Redo: {
       KeyEquivalent key = cmd("z");
       key.shift = true;
-      return item("Redo", action, key);
+      return item(tr("Redo"), action, key);
     }
-    case StandardAction::Cut: return item("Cu&t", action, cmd("x"));
-    case StandardAction::Copy: return item("&Copy", action, cmd("c"));
-    case StandardAction::Paste: return item("&Paste", action, cmd("v"));
-    case StandardAction::SelectAll: return item("Select &All", action, cmd("a"));
+    case StandardAction::Cut: return item(tr("Cu&t"), action, cmd("x"));
+    case StandardAction::Copy: return item(tr("&Copy"), action, cmd("c"));
+    case StandardAction::Paste: return item(tr("&Paste"), action, cmd("v"));
+    case StandardAction::SelectAll: return item(tr("Select &All"), action, cmd("a"));
     case StandardAction::ToggleFullScreen: {
       KeyEquivalent key = cmd("f");
       key.control = true;
-      return item("Toggle Full Screen", action, key);
+      return item(tr("Toggle Full Screen"), action, key);
     }
-    case StandardAction::Minimize: return item("&Minimize", action, cmd("m"));
-    case StandardAction::Zoom: return item("Zoom", action, std::nullopt);
-    case StandardAction::BringAllToFront: return item("Bring All to Front", action, std::nullopt);
+    case StandardAction::Minimize: return item(tr("&Minimize"), action, cmd("m"));
+    case StandardAction::Zoom: return item(tr("Zoom"), action, std::nullopt);
+    case StandardAction::BringAllToFront:
+      return item(tr("Bring All to Front"), action, std::nullopt);
   }
   return item("", action, std::nullopt);  // unreachable: every action is listed
 }
@@ -130,9 +135,16 @@ platform::Menu build_standard_menu(const PackageIdentity& package, const ShellCo
   using A = StandardAction;
   auto std_item = [&](A action) { return standard_item(action, app_name); };
   const bool macos = os_name == "macos";
-  auto title = [macos](std::string_view word, std::string_view marked) {
-    return std::string(macos ? word : marked);
+  auto title = [macos](const char* word, const char* marked) {
+    return std::string(tr(macos ? word : marked));
   };
+  // TRANSLATORS: menu titles. "&" marks the letter that opens the menu with
+  // Alt; a word without that letter keeps it in parentheses: "파일(&F)".
+  const std::string file = title(tr_noop("File"), tr_noop("&File"));
+  const std::string edit = title(tr_noop("Edit"), tr_noop("&Edit"));
+  const std::string view = title(tr_noop("View"), tr_noop("&View"));
+  const std::string window = title(tr_noop("Window"), tr_noop("&Window"));
+  const std::string help = title(tr_noop("Help"), tr_noop("&Help"));
 
   std::vector<MenuItem> app_items = {std_item(A::About), separator_item()};
   if (macos) {
@@ -147,17 +159,16 @@ platform::Menu build_standard_menu(const PackageIdentity& package, const ShellCo
   platform::Menu menu;
   menu.submenus.push_back(submenu(
       macos ? package.name : title_with_mnemonic(package.name, kTitleMnemonics), app_items));
-  menu.submenus.push_back(submenu(title("File", "&File"), {std_item(A::CloseWindow)}));
+  menu.submenus.push_back(submenu(file, {std_item(A::CloseWindow)}));
   menu.submenus.push_back(
-      submenu(title("Edit", "&Edit"),
-              {std_item(A::Undo), std_item(A::Redo), separator_item(), std_item(A::Cut),
-               std_item(A::Copy), std_item(A::Paste), std_item(A::SelectAll)}));
-  menu.submenus.push_back(submenu(title("View", "&View"), {std_item(A::ToggleFullScreen)}));
+      submenu(edit, {std_item(A::Undo), std_item(A::Redo), separator_item(), std_item(A::Cut),
+                     std_item(A::Copy), std_item(A::Paste), std_item(A::SelectAll)}));
+  menu.submenus.push_back(submenu(view, {std_item(A::ToggleFullScreen)}));
   menu.submenus.push_back(submenu(
-      title("Window", "&Window"),
+      window,
       {std_item(A::Minimize), std_item(A::Zoom), separator_item(), std_item(A::CloseWindow)},
       kWindowMenuId));
-  menu.submenus.push_back(submenu(title("Help", "&Help"), {}, kHelpMenuId));
+  menu.submenus.push_back(submenu(help, {}, kHelpMenuId));
 
   menu.about = platform::AboutMetadata{
       .name = package.name,

@@ -1,9 +1,9 @@
-// The built-in pages: one template, texts in Korean and English.
+// The built-in pages: one template, texts in the user's language.
 #include "shell/window/builtin_page.hpp"
 
-#include <cstdlib>
 #include <map>
 
+#include "base/i18n.hpp"
 #include "base/url.hpp"
 #include "velmar_builtin_pages/builtin_pages.hpp"
 
@@ -17,49 +17,43 @@ struct Texts {
 };
 
 // Indexed by BuiltinPage.
-constexpr Texts kKorean[] = {
-    {"연결할 수 없습니다", "인터넷 연결을 확인하세요. 연결되면 다시 시도합니다.", "다시 시도"},
-    {"페이지가 예기치 않게 중지되었습니다", "잠시 후 페이지를 다시 불러옵니다.", "다시 불러오기"},
-    {"안전한 연결이 아닙니다", "{{host}}의 인증서를 신뢰할 수 없어 연결하지 않았습니다.",
-     "다시 시도"},
-};
-constexpr Texts kEnglish[] = {
-    {"Cannot connect", "Check your internet connection. velmar tries again once it is back.",
-     "Retry"},
-    {"The page stopped unexpectedly", "velmar reloads it in a moment.", "Reload"},
-    {"This connection is not secure",
-     "velmar did not connect to {{host}}: its certificate cannot be trusted.", "Retry"},
+constexpr Texts kTexts[] = {
+    {tr_noop("Cannot connect"),
+     tr_noop("Check your internet connection. velmar tries again once it is back."),
+     tr_noop("Retry")},
+    {tr_noop("The page stopped unexpectedly"), tr_noop("velmar reloads it in a moment."),
+     tr_noop("Reload")},
+    {tr_noop("This connection is not secure"),
+     // TRANSLATORS: {{host}} is the name of the server, shown in bold; keep it as it is.
+     tr_noop("velmar did not connect to {{host}}: its certificate cannot be trusted."),
+     tr_noop("Retry")},
 };
 // The offline page of an address that is not the application's: it waits for the user.
-constexpr const char* kForeignOffline[] = {
-    "{{host}}에 연결할 수 없습니다. 연결을 확인한 뒤 다시 시도하세요.",
-    "velmar could not reach {{host}}. Check the connection and try again.",
-};
-constexpr const char* kBack[] = {"돌아가기", "Back"};
+// TRANSLATORS: {{host}} is the name of the server, shown in bold; keep it as it is.
+constexpr const char* kForeignOffline =
+    tr_noop("velmar could not reach {{host}}. Check the connection and try again.");
+constexpr const char* kBack = tr_noop("Back");
 
-// The certificate problems in the order they are listed: the log's name,
-// then the words in Korean and English.
+// The certificate problems in the order they are listed: the log's name, then
+// the words.
 struct Problem {
   bool platform::CertificateProblems::*flag;
   const char* name;
-  const char* korean;
-  const char* english;
+  const char* words;
 };
 constexpr Problem kProblems[] = {
     {&platform::CertificateProblems::unknown_issuer, "unknown-issuer",
-     "알 수 없는 기관이 발급한 인증서입니다.", "It was issued by an unknown authority."},
-    {&platform::CertificateProblems::bad_identity, "bad-identity", "이 호스트의 인증서가 아닙니다.",
-     "It does not belong to this host."},
+     tr_noop("It was issued by an unknown authority.")},
+    {&platform::CertificateProblems::bad_identity, "bad-identity",
+     tr_noop("It does not belong to this host.")},
     {&platform::CertificateProblems::not_yet_valid, "not-yet-valid",
-     "아직 유효 기간이 시작되지 않았습니다.", "It is not valid yet."},
-    {&platform::CertificateProblems::expired, "expired", "유효 기간이 지났습니다.",
-     "It has expired."},
-    {&platform::CertificateProblems::revoked, "revoked", "폐기된 인증서입니다.",
-     "It has been revoked."},
+     tr_noop("It is not valid yet.")},
+    {&platform::CertificateProblems::expired, "expired", tr_noop("It has expired.")},
+    {&platform::CertificateProblems::revoked, "revoked", tr_noop("It has been revoked.")},
     {&platform::CertificateProblems::insecure, "insecure-algorithm",
-     "안전하지 않은 알고리즘을 사용합니다.", "It uses an insecure algorithm."},
-    {&platform::CertificateProblems::other, "error", "인증서를 확인하는 중 오류가 발생했습니다.",
-     "An error occurred while checking it."},
+     tr_noop("It uses an insecure algorithm.")},
+    {&platform::CertificateProblems::other, "error",
+     tr_noop("An error occurred while checking it.")},
 };
 
 // The problems that apply; none reads as the unspecified error.
@@ -128,20 +122,18 @@ std::string host_text(std::string_view url) {
   return escape_html(host);
 }
 
-// One language's heading, message and (for certificates) the list of problems.
-std::string text_block(const BuiltinPageContent& content, bool english, const std::string& host) {
-  const auto index = static_cast<std::size_t>(content.page);
-  const Texts& texts = english ? kEnglish[index] : kKorean[index];
+// The heading, the message and (for certificates) the list of problems.
+std::string text_block(const BuiltinPageContent& content, const std::string& host) {
+  const Texts& texts = kTexts[static_cast<std::size_t>(content.page)];
   const char* message = texts.message;
   if (content.page == BuiltinPage::Offline && !content.back_url.empty()) {
-    message = kForeignOffline[english];
+    message = kForeignOffline;
   }
-  const std::string lang = english ? " lang=\"en\"" : "";
-  std::string block = "<h1" + lang + ">" + texts.title + "</h1><p" + lang + ">" +
-                      fill(message, {{"host", "<b>" + host + "</b>"}}) + "</p>";
+  std::string block = std::string("<h1>") + escape_html(tr(texts.title)) + "</h1><p>" +
+                      fill(escape_html(tr(message)), {{"host", "<b>" + host + "</b>"}}) + "</p>";
   if (content.page == BuiltinPage::Certificate) {
-    block += "<ul" + lang + ">";
-    for (const auto& words : certificate_problem_words(content.certificate, !english)) {
+    block += "<ul>";
+    for (const auto& words : certificate_problem_words(content.certificate)) {
       block += "<li>" + words + "</li>";
     }
     block += "</ul>";
@@ -151,43 +143,35 @@ std::string text_block(const BuiltinPageContent& content, bool english, const st
 
 }  // namespace
 
-std::string builtin_page_html(const BuiltinPageContent& content, bool korean_locale) {
-  const auto index = static_cast<std::size_t>(content.page);
-  const std::string host = host_text(content.url);
-  std::string text = text_block(content, false, host);
-  std::string title = kKorean[index].title;
-  std::string retry = kKorean[index].button, back = kBack[0];
-  if (!korean_locale) {
-    text += text_block(content, true, host);
-    title += std::string(" · ") + kEnglish[index].title;
-    retry += std::string(" · ") + kEnglish[index].button;
-    back += std::string(" · ") + kBack[1];
-  }
+// In the user's language alone, like the menus and dialogs around it: every
+// text here has a Korean translation, and a language without a catalogue
+// reads the English source texts.
+std::string builtin_page_html(const BuiltinPageContent& content) {
+  const Texts& texts = kTexts[static_cast<std::size_t>(content.page)];
+  const std::string text = text_block(content, host_text(content.url));
 
   std::string buttons;
   if (const auto target = web_address(content.url)) {
     buttons += "<a class=\"button\" id=\"retry\" href=\"" + escape_html(target->href()) + "\">" +
-               retry + "</a>";
+               escape_html(tr(texts.button)) + "</a>";
   }
   // The hosted address comes from the build, not from a page; it may be the
   // application's own scheme.
   if (const auto home = Url::parse(content.back_url); home && !content.back_url.empty()) {
     buttons += "<a class=\"button secondary\" id=\"back\" href=\"" + escape_html(home->href()) +
-               "\">" + back + "</a>";
+               "\">" + escape_html(tr(kBack)) + "</a>";
   }
-  return fill(pages::builtin_page_text(), {{"lang", "ko"},
-                                           {"title", title},
+  return fill(pages::builtin_page_text(), {{"lang", escape_html(message_language())},
+                                           {"title", escape_html(tr(texts.title))},
                                            {"icon", icon_svg()},
                                            {"text", text},
                                            {"buttons", buttons}});
 }
 
-std::vector<std::string> certificate_problem_words(const platform::CertificateProblems& problems,
-                                                   bool korean) {
+std::vector<std::string> certificate_problem_words(const platform::CertificateProblems& problems) {
   std::vector<std::string> words;
-  for (const Problem* problem : problems_of(problems)) {
-    words.emplace_back(korean ? problem->korean : problem->english);
-  }
+  for (const Problem* problem : problems_of(problems))
+    words.emplace_back(escape_html(tr(problem->words)));
   return words;
 }
 
@@ -197,14 +181,6 @@ std::string certificate_problem_names(const platform::CertificateProblems& probl
     names += (names.empty() ? "" : ", ") + std::string(problem->name);
   }
   return names;
-}
-
-bool korean_locale_from_environment() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return std::string_view(value).starts_with("ko");
-  }
-  return false;
 }
 
 }  // namespace velmar

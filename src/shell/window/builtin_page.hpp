@@ -27,19 +27,14 @@ struct BuiltinPageContent {
   platform::CertificateProblems certificate{};  // for BuiltinPage::Certificate
 };
 
-// The page in Korean, followed by English unless `korean_locale`. Addresses
-// are escaped, never pasted, and only web addresses become links.
-std::string builtin_page_html(const BuiltinPageContent& content, bool korean_locale);
+// The page in the user's language. Addresses are escaped, never pasted, and
+// only web addresses become links.
+std::string builtin_page_html(const BuiltinPageContent& content);
 
 // Each problem of a refused certificate in words, in the order the page lists
 // them; an empty set reads as an unspecified error.
-std::vector<std::string> certificate_problem_words(const platform::CertificateProblems& problems,
-                                                   bool korean);
+std::vector<std::string> certificate_problem_words(const platform::CertificateProblems& problems);
 // The same as short names for the log: "unknown-issuer, expired".
 std::string certificate_problem_names(const platform::CertificateProblems& problems);
-
-// True when the user's message locale (LC_ALL, LC_MESSAGES or LANG, the first
-// one set) is Korean.
-bool korean_locale_from_environment();
 
 }  // namespace velmar

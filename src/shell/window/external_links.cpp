@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/i18n.hpp"
 #include "base/utf8.hpp"
 
 namespace velmar {
@@ -27,15 +28,6 @@ bool contains(const auto& list, std::string_view item) {
   return std::ranges::find(list, item) != std::end(list);
 }
 
-struct Texts {
-  const char* title;
-  const char* question;  // {} stands for the program's name
-  const char* cancel;
-  const char* accept;
-};
-constexpr Texts kKorean{"다른 프로그램 열기", "이 주소를 {}(으)로 열까요?", "취소", "열기"};
-constexpr Texts kEnglish{"Open another program", "Open this address with {}?", "Cancel", "Open"};
-
 }  // namespace
 
 SchemeRule scheme_rule(std::string_view scheme, bool has_program) {
@@ -53,8 +45,7 @@ std::string shorten_address(std::string_view address, std::size_t limit) {
   return std::string(address);
 }
 
-ExternalLinks::ExternalLinks(std::string app_origin, bool korean_locale)
-    : app_origin_(std::move(app_origin)), korean_(korean_locale) {}
+ExternalLinks::ExternalLinks(std::string app_origin) : app_origin_(std::move(app_origin)) {}
 
 void ExternalLinks::on_frame_input(const platform::FrameInput& input) {
   using Kind = platform::FrameInput::Kind;
@@ -108,13 +99,12 @@ ExternalLinks::Decision ExternalLinks::decide(const platform::NavigationRequest&
   if (rule == SchemeRule::Direct) return {Decision::Kind::Launch, {}, {}};
 
   asking_ = true;
-  const Texts& texts = korean_ ? kKorean : kEnglish;
-  std::string question = texts.question;
-  question.replace(question.find("{}"), 2, *name);
+  // TRANSLATORS: {} is the name of the program that would open the address.
+  std::string question = fill_in(tr("Open this address with {}?"), *name);
   return {Decision::Kind::Ask,
           {},
-          {texts.title, question, shorten_address(request.url, kShownAddressLength), texts.cancel,
-           texts.accept}};
+          {tr("Open another program"), question, shorten_address(request.url, kShownAddressLength),
+           tr("Cancel"), tr("Open")}};
 }
 
 }  // namespace velmar

@@ -42,7 +42,7 @@ class ExternalLinks {
   using ProgramLookup = std::function<std::optional<std::string>(const std::string& scheme)>;
 
   // `app_origin`: the hosted application's origin; its frames count as its own.
-  ExternalLinks(std::string app_origin, bool korean_locale);
+  explicit ExternalLinks(std::string app_origin);
 
   void on_frame_input(const platform::FrameInput& input);
   // A new document: inputs being handled in the old one are over.
@@ -58,7 +58,6 @@ class ExternalLinks {
                                            Clock::time_point now);
 
   std::string app_origin_;
-  bool korean_;
   // The user action the latest frame reports belong to, and what they said.
   unsigned long input_action_ = 0;
   unsigned handling_ = 0;               // inputs of that action still being handled

@@ -29,7 +29,7 @@ WindowManager::ManagedWindow::ManagedWindow(WindowManager& owner, std::string la
     : owner_(owner),
       label_(std::move(label)),
       origin_(std::move(origin)),
-      external_(app_origin(owner.context_.config).value_or(""), korean_locale_from_environment()),
+      external_(app_origin(owner.context_.config).value_or("")),
       messages_(owner.tasks_.sequence()),
       scripts_([this](const std::string& script) {
         if (native_) native_->web_view().evaluate(script);
@@ -337,7 +337,7 @@ void WindowManager::ManagedWindow::open_elsewhere(const platform::NavigationRequ
 void WindowManager::ManagedWindow::show_builtin(const BuiltinPageContent& page) {
   showing_builtin_ = true;
   builtin_reshown_ = false;
-  builtin_html_ = builtin_page_html(page, korean_locale_from_environment());
+  builtin_html_ = builtin_page_html(page);
   builtin_url_ = page.url;
   native_->web_view().show_builtin_page(builtin_html_, builtin_url_);
 }

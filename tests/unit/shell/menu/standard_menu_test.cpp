@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "unit/messages_in.hpp"
+
 namespace velmar {
 namespace {
 
@@ -277,6 +279,41 @@ TEST(StandardMenu, LabelsFromTheApplicationNameAreTrimmed) {
     EXPECT_EQ(items[4].label, labels[1]);
     EXPECT_EQ(items[7].label, labels[2]);
   }
+}
+
+// Korean titles keep the English mnemonic letter in parentheses, so the same
+// Alt+letter opens each menu; the product's name is never translated.
+TEST(StandardMenu, InKorean) {
+  MessagesIn korean(kKoreanDesktop);
+  MessagesIn::expect_korean(korean);
+  const std::pair<std::string, std::vector<std::string>> titles[] = {
+      {"linux", {"ve&lmar", "파일(&F)", "편집(&E)", "보기(&V)", "창(&W)", "도움말(&H)"}},
+      {"macos", {"velmar", "파일", "편집", "보기", "창", "도움말"}},
+  };
+  for (const auto& [os_name, expected] : titles) {
+    SCOPED_TRACE(os_name);
+    Menu menu = program_menu("velmar", os_name);
+    std::vector<std::string> shown;
+    for (const auto& submenu : menu.submenus) shown.push_back(submenu.title);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(menu.about.name, "velmar");
+  }
+  Menu menu = program_menu("velmar", "linux");
+  EXPECT_EQ(
+      shown_items(menu.submenus[0]),
+      (std::vector<std::string>{"velmar 정보", "---", "velmar 가리기", "---", "velmar 종료"}));
+  std::vector<std::string> stored;
+  for (std::size_t i : {1, 2, 3, 4})
+    for (const MenuItem& item : menu.submenus[i].items) stored.push_back(item.label);
+  EXPECT_EQ(stored,
+            (std::vector<std::string>{"창 닫기(&L)", "실행 취소", "다시 실행", "", "잘라내기(&T)",
+                                      "복사(&C)", "붙여넣기(&P)", "모두 선택(&A)", "전체 화면 전환",
+                                      "최소화(&M)", "확대/축소", "", "창 닫기(&L)"}));
+  // A name the system does not report: the translated labels are trimmed too.
+  menu = program_menu("", "macos");
+  EXPECT_EQ(shown_items(menu.submenus[0]),
+            (std::vector<std::string>{"정보", "---", "서비스", "---", "가리기", "기타 가리기",
+                                      "---", "종료"}));
 }
 
 }  // namespace

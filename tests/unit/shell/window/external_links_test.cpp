@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unit/messages_in.hpp"
+
 namespace velmar {
 namespace {
 
@@ -65,7 +67,7 @@ class ExternalLinksTest : public ::testing::Test {
     return links_.decide({url, action, redirect}, scheme, lookup_, now_);
   }
 
-  ExternalLinks links_{kApp, false};
+  ExternalLinks links_{kApp};
   ExternalLinks::ProgramLookup lookup_ = [](const std::string& scheme) {
     return scheme == "nothing" ? std::nullopt : std::optional<std::string>("Program " + scheme);
   };
@@ -120,7 +122,7 @@ TEST_F(ExternalLinksTest, OnlyTheMainFrameAndTheApplicationsFramesSpeakForTheUse
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ExternalLinks links(kApp, false);
+    ExternalLinks links(kApp);
     // An earlier action of another site's frame does not count against this one.
     links.on_frame_input({Input::Began, false, "https://ads.example", 4});
     for (const auto& [kind, frame] : c.reports)
@@ -182,7 +184,9 @@ TEST_F(ExternalLinksTest, AsksOneQuestionAtATimeNamingTheProgramAndAShortAddress
   report(Input::Began, kTop, 3);
   EXPECT_EQ(decide("zoommtg://again", 3).kind, Kind::Ask);
 
-  ExternalLinks korean(kApp, true);
+  MessagesIn in_korean(kKoreanDesktop);
+  MessagesIn::expect_korean(in_korean);
+  ExternalLinks korean(kApp);
   korean.on_frame_input({Input::Began, true, kApp, 1});
   const auto question = korean.decide({"zoommtg://x", 1}, "zoommtg", lookup_, now_).question;
   EXPECT_EQ(question.title, "다른 프로그램 열기");

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "shell/window/builtin_page.hpp"
+#include "unit/messages_in.hpp"
 
 namespace velmar {
 namespace {
@@ -89,7 +92,7 @@ TEST(FailurePlan, OnlyTheHostedOriginIsRetriedUnasked) {
 
 TEST(BuiltinPage, AddressesAreEscapedAndOnlyWebAddressesAreLinks) {
   const std::string hostile = "http://127.0.0.1:1/a\"><script>alert(1)</script>/'x'&y";
-  const std::string html = builtin_page_html({.page = BuiltinPage::Offline, .url = hostile}, true);
+  const std::string html = builtin_page_html({.page = BuiltinPage::Offline, .url = hostile});
   EXPECT_EQ(html.find("<script>"), std::string::npos);
   EXPECT_EQ(html.find("\"><script"), std::string::npos);
   EXPECT_NE(html.find("href=\"http://127.0.0.1:1/a%22%3E%3Cscript%3Ealert(1)%3C/"),
@@ -101,7 +104,7 @@ TEST(BuiltinPage, AddressesAreEscapedAndOnlyWebAddressesAreLinks) {
   for (const char* other : {"javascript:alert(1)", "data:text/html,<b>x</b>", "not a url"}) {
     SCOPED_TRACE(other);
     const std::string page = builtin_page_html(
-        {.page = BuiltinPage::Offline, .url = other, .back_url = "https://app.velmar.kr/"}, false);
+        {.page = BuiltinPage::Offline, .url = other, .back_url = "https://app.velmar.kr/"});
     EXPECT_EQ(page.find("id=\"retry\""), std::string::npos);
     EXPECT_NE(page.find("id=\"back\" href=\"https://app.velmar.kr/\""), std::string::npos);
     // Named as text, escaped; never a link.
@@ -111,7 +114,7 @@ TEST(BuiltinPage, AddressesAreEscapedAndOnlyWebAddressesAreLinks) {
   }
   // An address that reads like a placeholder stays text: nothing is filled in twice.
   const std::string braces = builtin_page_html(
-      {.page = BuiltinPage::Offline, .url = "x {{buttons}}", .back_url = "https://a.kr/"}, false);
+      {.page = BuiltinPage::Offline, .url = "x {{buttons}}", .back_url = "https://a.kr/"});
   EXPECT_NE(braces.find("<b>x {{buttons}}</b>"), std::string::npos);
   EXPECT_NE(braces.find("id=\"back\""), std::string::npos);
   EXPECT_EQ(braces.find("id=\"back\""), braces.rfind("id=\"back\""));
@@ -146,7 +149,7 @@ TEST(BuiltinPage, ButtonsFollowThePlan) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    const std::string html = builtin_page_html(row.content, false);
+    const std::string html = builtin_page_html(row.content);
     EXPECT_EQ(html.find("id=\"retry\" href=\"" + row.content.url + "\"") != std::string::npos,
               row.retry);
     EXPECT_EQ(html.find("id=\"back\" href=\"" + app + "\"") != std::string::npos, row.back);
@@ -157,8 +160,8 @@ TEST(BuiltinPage, ButtonsFollowThePlan) {
               std::string::npos);
   }
   const std::string foreign =
-      builtin_page_html({.page = BuiltinPage::Offline, .url = other, .back_url = app}, false);
-  EXPECT_NE(foreign.find("돌아가기 · Back"), std::string::npos);
+      builtin_page_html({.page = BuiltinPage::Offline, .url = other, .back_url = app});
+  EXPECT_NE(foreign.find(">Back</a>"), std::string::npos);
   EXPECT_EQ(foreign.find("tries again once it is back"), std::string::npos);
 }
 
@@ -184,44 +187,67 @@ TEST(BuiltinPage, CertificateProblemsInWords) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.names);
-    EXPECT_EQ(certificate_problem_words(row.problems, false), row.english);
+    EXPECT_EQ(certificate_problem_words(row.problems), row.english);
     EXPECT_EQ(certificate_problem_names(row.problems), row.names);
-    const auto korean = certificate_problem_words(row.problems, true);
-    ASSERT_EQ(korean.size(), row.english.size());
     const std::string html = builtin_page_html(
-        {.page = BuiltinPage::Certificate, .url = "https://a.kr/", .certificate = row.problems},
-        true);
-    for (const auto& words : korean)
+        {.page = BuiltinPage::Certificate, .url = "https://a.kr/", .certificate = row.problems});
+    for (const auto& words : row.english)
       EXPECT_NE(html.find("<li>" + words + "</li>"), std::string::npos);
-    EXPECT_EQ(html.find("<li>It"), std::string::npos);  // Korean alone in a Korean locale
   }
-  EXPECT_EQ(certificate_problem_words(P{.expired = true}, true),
-            std::vector<std::string>{"유효 기간이 지났습니다."});
+  MessagesIn korean(kKoreanDesktop);
+  MessagesIn::expect_korean(korean);
+  EXPECT_EQ(certificate_problem_words(P{.expired = true, .revoked = true}),
+            (std::vector<std::string>{"유효 기간이 지났습니다.", "폐기된 인증서입니다."}));
+  EXPECT_EQ(certificate_problem_names(P{.expired = true}), "expired");  // the log stays English
 }
 
-TEST(BuiltinPage, KoreanAloneOrWithEnglishAndTheIcon) {
-  const std::string korean =
-      builtin_page_html({.page = BuiltinPage::Offline, .url = "https://app.velmar.kr/"}, true);
-  const std::string both =
-      builtin_page_html({.page = BuiltinPage::Offline, .url = "https://app.velmar.kr/"}, false);
-  const std::string crashed =
-      builtin_page_html({.page = BuiltinPage::Crashed, .url = "https://app.velmar.kr/"}, false);
-  const std::string certificate =
-      builtin_page_html({.page = BuiltinPage::Certificate, .url = "https://app.velmar.kr/"}, false);
-  EXPECT_NE(korean.find("다시 시도"), std::string::npos);
-  EXPECT_EQ(korean.find("Retry"), std::string::npos);
-  EXPECT_NE(both.find("다시 시도"), std::string::npos);
-  EXPECT_NE(both.find("Retry"), std::string::npos);
-  EXPECT_NE(crashed.find("The page stopped unexpectedly"), std::string::npos);
-  EXPECT_NE(crashed.find("Reload"), std::string::npos);
-  EXPECT_NE(certificate.find("안전한 연결이 아닙니다"), std::string::npos);
-  EXPECT_NE(certificate.find("This connection is not secure"), std::string::npos);
-  for (const std::string* page : {&korean, &both, &crashed, &certificate}) {
-    EXPECT_NE(page->find("<svg"), std::string::npos);
-    EXPECT_EQ(page->find("<?xml"), std::string::npos);
-    EXPECT_EQ(page->find("{{"), std::string::npos);
-    EXPECT_NE(page->find("\"NanumGothic\""), std::string::npos);  // a font with Hangul
+// One language per page, the one the menus and dialogs speak.
+TEST(BuiltinPage, InTheUsersLanguageAloneWithTheIcon) {
+  const std::string url = "https://app.velmar.kr/";
+  const struct {
+    BuiltinPage page;
+    const char* korean;
+    const char* english;
+    const char* button_korean;
+    const char* button_english;
+  } cases[] = {
+      {BuiltinPage::Offline, "연결할 수 없습니다", "Cannot connect", "다시 시도", "Retry"},
+      {BuiltinPage::Crashed, "페이지가 예기치 않게 중지되었습니다", "The page stopped unexpectedly",
+       "다시 불러오기", "Reload"},
+      {BuiltinPage::Certificate, "안전한 연결이 아닙니다", "This connection is not secure",
+       "다시 시도", "Retry"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.english);
+    for (const bool in_korean : {false, true}) {
+      std::optional<MessagesIn> messages;
+      if (in_korean) {
+        messages.emplace(kKoreanDesktop);
+        MessagesIn::expect_korean(*messages);
+      }
+      const std::string page = builtin_page_html({.page = row.page, .url = url});
+      const char* title = in_korean ? row.korean : row.english;
+      const char* other = in_korean ? row.english : row.korean;
+      EXPECT_NE(page.find(std::string("<title>") + title + "</title>"), std::string::npos);
+      EXPECT_NE(page.find(std::string("<h1>") + title + "</h1>"), std::string::npos);
+      EXPECT_NE(page.find(std::string(">") + (in_korean ? row.button_korean : row.button_english) +
+                          "</a>"),
+                std::string::npos);
+      EXPECT_EQ(page.find(other), std::string::npos);
+      EXPECT_NE(page.find(in_korean ? "<html lang=\"ko\">" : "<html lang=\"en\">"),
+                std::string::npos);
+      EXPECT_NE(page.find("<svg"), std::string::npos);
+      EXPECT_EQ(page.find("<?xml"), std::string::npos);
+      EXPECT_EQ(page.find("{{"), std::string::npos);
+      EXPECT_NE(page.find("\"NanumGothic\""), std::string::npos);  // a font with Hangul
+    }
   }
+  // The host goes into the translated sentence where the translation puts it.
+  MessagesIn korean(kKoreanDesktop);
+  const std::string foreign =
+      builtin_page_html({.page = BuiltinPage::Offline, .url = "https://a.kr/", .back_url = url});
+  EXPECT_NE(foreign.find("<b>a.kr</b>에 연결할 수 없습니다."), std::string::npos);
+  EXPECT_NE(foreign.find(">돌아가기</a>"), std::string::npos);
 }
 
 }  // namespace
