@@ -104,7 +104,7 @@ class PackageTest(unittest.TestCase):
 
     def test_lintian_finds_no_error_and_no_warning(self):
         # Overrides shipped in the package are honoured; each one says why.
-        result = subprocess.run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit",
+        result = subprocess.run(["lintian", "--fail-on", "error,warning", "--tag-display-limit", "0",
                                  self.debs[0]], capture_output=True, text=True, timeout=300)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertNotRegex(result.stdout, r"(?m)^[EW]: ")
