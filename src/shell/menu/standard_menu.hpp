@@ -21,6 +21,8 @@ inline constexpr std::string_view kHelpMenuId = "__deskhost_help_menu__";
 // `os_name` is the platform's ("macos", "linux"): only macOS has a services
 // menu and hides other applications, and only there are the titles plain
 // words; elsewhere each title has a mnemonic, as desktop menus there do.
+// Titles and labels are in the user's language; the product's name is not
+// translated.
 // Main thread only, like every menu operation.
 platform::Menu build_standard_menu(const PackageIdentity& package, const ShellConfig& config,
                                    std::string_view app_name, std::string_view os_name);
@@ -30,7 +32,8 @@ platform::Menu build_standard_menu(const PackageIdentity& package, const ShellCo
 // such a letter, no mark.
 std::string title_with_mnemonic(std::string_view title, std::string_view taken);
 
-// One standard item with its stored label and key equivalent, and a fresh id.
+// One standard item with its stored label (in the user's language, see
+// base/i18n.hpp) and key equivalent, and a fresh id.
 platform::MenuItem standard_item(platform::StandardAction action, std::string_view app_name);
 platform::MenuItem separator_item();
 
