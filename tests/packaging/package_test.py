@@ -91,7 +91,8 @@ class PackageTest(unittest.TestCase):
         # Found by dpkg-shlibdeps from the binary's libraries.
         for library in ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libicu72", "libbrotli1"]:
             self.assertRegex(fields["Depends"], rf"(^|, ){library} \(>= ")
-        self.assertEqual(fields["Recommends"], "fonts-noto-cjk | fonts-nanum")
+        self.assertEqual(fields["Recommends"], "fonts-noto-cjk | fonts-nanum, gstreamer1.0-plugins-good, "
+                         "gstreamer1.0-plugins-bad, gstreamer1.0-libav")
         root = os.path.join(self.temp.name, "root")
         run("dpkg-deb", "--extract", deb, root)
         self.assertEqual(files_under(root), {"usr/" + path for path in INSTALLED})
