@@ -17,7 +17,7 @@ import pyatspi
 SKIPPED = {"document web", "document frame", "embedded"}
 
 
-STATES = {"default": pyatspi.STATE_DEFAULT, "focused": pyatspi.STATE_FOCUSED}
+STATES = {"default": pyatspi.STATE_IS_DEFAULT, "focused": pyatspi.STATE_FOCUSED}
 
 
 def walk(node, depth, rows, states=False):

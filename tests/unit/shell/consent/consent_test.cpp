@@ -16,7 +16,7 @@ constexpr const char* kApp = "https://app.velmar.kr";
 constexpr const char* kOther = "https://ads.example";
 
 platform::ConsentRequest capture(bool camera, bool microphone, bool screen = false) {
-  platform::ConsentRequest request{.kind = Kind::Capture};
+  platform::ConsentRequest request{.kind = Kind::Capture, .detail = {}};
   request.camera = camera;
   request.microphone = microphone;
   request.screen = screen;
@@ -90,7 +90,9 @@ TEST_F(ConsentTest, WhoMayAskAndWhatIsNeverOffered) {
     SCOPED_TRACE(c.name);
     const ConsentDecision decision = broker_.decide(c.request, c.source);
     EXPECT_EQ(decision.kind, c.expected);
-    if (c.expected == Decision::Deny) EXPECT_FALSE(decision.reason.empty());
+    if (c.expected == Decision::Deny) {
+      EXPECT_FALSE(decision.reason.empty());
+    }
   }
   // Built-in pages and other sites are refused before anyone is asked.
   ask(capture(true, false), builtin);
@@ -135,7 +137,9 @@ TEST_F(ConsentTest, TheQuestionNamesTheHostAndWhatIsAskedWithDenyFirst) {
     ask(c.request);
     ASSERT_EQ(questions_.size(), 1u);
     EXPECT_EQ(questions_[0].message, c.message);
-    if (c.detail) EXPECT_EQ(questions_[0].detail, c.detail);
+    if (c.detail) {
+      EXPECT_EQ(questions_[0].detail, c.detail);
+    }
     EXPECT_EQ(questions_[0].cancel_label, "Deny");
     EXPECT_EQ(questions_[0].accept_label, "Allow");
     user_answers(false);
