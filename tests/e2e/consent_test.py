@@ -65,6 +65,15 @@ window.names = (as) => navigator.mediaDevices.enumerateDevices().then(
   (devices) => report(as, devices.filter((d) => d.kind === 'videoinput').map((d) => d.label)));
 </script>"""
 
+# Another site's frame that wants the pointer on a click.
+LOCKING_FRAME = """<!doctype html><body style='margin:0;height:200px;background:#ccc'><script>
+const report = (name, value) => fetch('/report/' + name, {method: 'POST', body: JSON.stringify(value)});
+document.addEventListener('pointerlockchange', () => report('frame-lock', !!document.pointerLockElement));
+document.addEventListener('pointerlockerror', () => report('frame-lock', 'error'));
+document.body.addEventListener('click', () => document.body.requestPointerLock());
+requestAnimationFrame(() => requestAnimationFrame(() => report('frame-painted', 1)));
+</script>"""
+
 # Another site's frame asks for the camera as soon as it loads.
 FRAME = """<!doctype html><script>
 navigator.mediaDevices.getUserMedia({video: true}).then(
@@ -188,7 +197,7 @@ class ConsentTest(ShellTestCase):
         self.assertEqual(self.server.report("stopped"), "prompt")
         self.assertIsNone(self.shell.process.poll())
 
-    def test_location_allowed_is_unavailable_without_a_provider(self):
+    def test_location_allowed_is_unavailable_and_the_pointer_locks_for_the_application_only(self):
         self.open_shell()
         self.step("locate('allowed')")
         texts, _ = wait_until(self.question, 20, 0.2, "the question for the location")
@@ -198,6 +207,33 @@ class ConsentTest(ShellTestCase):
         self.assertEqual(self.server.report("allowed", timeout=30), 2)
         self.step("query('geolocation', 'after')")
         self.assertEqual(self.server.report("after"), "granted")
+
+        # The pointer: locked on a click of the application's page, released by
+        # Escape; never for a click in another site's frame.
+        self.server.page("/locking-frame", LOCKING_FRAME)
+        self.step("document.body.style.height = '600px';"
+                  "document.addEventListener('pointerlockchange', () => "
+                  "  report('lock', !!document.pointerLockElement));"
+                  "document.body.addEventListener('click', (event) => {"
+                  "  if (event.clientY > 300) document.body.requestPointerLock(); });"
+                  "const f = document.createElement('iframe');"
+                  f"f.src = '{FOREIGN}/locking-frame';"
+                  "f.style = 'position:fixed;left:0;top:0;width:400px;height:200px;border:0';"
+                  "document.body.appendChild(f);")
+        self.server.report("frame-painted")
+        window = self.shell.window_id(self.display)
+        self.x("xdotool", "mousemove", "--window", window, "100", "100", "click", "1")
+        self.assertEqual(self.server.report("frame-lock"), "error")
+        self.x("xdotool", "mousemove", "--window", window, "200", "450", "click", "1")
+        self.assertEqual(self.server.report("lock"), True)
+        # The page may hear of the lock before the window has grabbed the
+        # pointer: Escape is pressed until the page hears of the release.
+        def released():
+            self.x("xdotool", "windowfocus", "--sync", window, "key", "Escape")
+            return len(self.server.reports_named("lock")) > 1
+        wait_until(released, 15, 0.5, "the pointer released by Escape")
+        self.assertEqual(self.server.report("lock", count=2), False)
+        self.assertIn("denied pointer lock", self.shell.error_output())
 
 
 if __name__ == "__main__":
