@@ -236,7 +236,7 @@ struct Confirmation {
 // reports it. The web view does not say which frame asked.
 struct ConsentRequest {
   enum class Kind {
-    Capture,        // camera, microphone or the screen: see the three flags
+    Capture,  // camera, microphone or the screen: see the three flags
     Location,
     ClipboardRead,  // reading what the user copied, without a paste of theirs
     DeviceNames,    // the names of the cameras and microphones

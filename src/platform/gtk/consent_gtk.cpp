@@ -55,7 +55,8 @@ std::optional<platform::ConsentRequest> translate(WebKitPermissionRequest* reque
   } else if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) {
     auto* access = WEBKIT_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request);
     plain.kind = Kind::StorageAccess;
-    const char* asking = webkit_website_data_access_permission_request_get_requesting_domain(access);
+    const char* asking =
+        webkit_website_data_access_permission_request_get_requesting_domain(access);
     const char* page = webkit_website_data_access_permission_request_get_current_domain(access);
     plain.detail = std::string(asking ? asking : "?") + " in " + (page ? page : "?");
   } else if (WEBKIT_IS_INSTALL_MISSING_MEDIA_PLUGINS_PERMISSION_REQUEST(request)) {
@@ -92,9 +93,8 @@ ConsentSource::ConsentSource(WebKitWebView* view, platform::WindowEvents& events
   signals_.push_back(connect(bar_, "response", on_response, this));
   signals_.push_back(connect(view_, "permission-request", on_permission_request, this));
   signals_.push_back(connect(view_, "query-permission-state", on_query, this));
-  for (const char* property :
-       {"notify::camera-capture-state", "notify::microphone-capture-state",
-        "notify::display-capture-state"}) {
+  for (const char* property : {"notify::camera-capture-state", "notify::microphone-capture-state",
+                               "notify::display-capture-state"}) {
     signals_.push_back(connect(view_, property, on_capture_state, this));
   }
 }
@@ -147,8 +147,8 @@ gboolean ConsentSource::on_query(WebKitWebView*, WebKitPermissionStateQuery* que
   GCharPtr origin_text(origin ? webkit_security_origin_to_string(origin) : nullptr);
   std::optional<platform::ConsentState> state;
   guarded("permission query", [&] {
-    state = self->events_.on_consent_query(name ? name : "",
-                                           origin_text ? origin_text.get() : "null");
+    state =
+        self->events_.on_consent_query(name ? name : "", origin_text ? origin_text.get() : "null");
   });
   if (!state) return FALSE;
   switch (*state) {

@@ -110,8 +110,10 @@ ConsentDecision ConsentBroker::decide(const platform::ConsentRequest& request,
   }
   // Those that need the user's action: another site's frame that handled part
   // of it may be the one asking.
-  const bool gesture_bound = request.kind == Kind::ClipboardRead || request.kind == Kind::PointerLock;
-  if (gesture_bound && foreign_) return deny("a frame of " + *foreign_ + " took part in the action");
+  const bool gesture_bound =
+      request.kind == Kind::ClipboardRead || request.kind == Kind::PointerLock;
+  if (gesture_bound && foreign_)
+    return deny("a frame of " + *foreign_ + " took part in the action");
 
   Devices devices;
   switch (request.kind) {
@@ -137,7 +139,8 @@ ConsentDecision ConsentBroker::decide(const platform::ConsentRequest& request,
     case Kind::PointerLock:
       if (input_action_ == 0) return deny("no user action yet");
       return {ConsentDecision::Kind::Allow, {}, {}};
-    case Kind::StorageAccess: return deny("embedded frames keep their storage apart: " + request.detail);
+    case Kind::StorageAccess:
+      return deny("embedded frames keep their storage apart: " + request.detail);
     case Kind::MissingCodec: return deny("no plugin installed plays " + request.detail);
     case Kind::Other: return deny("not offered to pages");
   }

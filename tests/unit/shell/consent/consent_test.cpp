@@ -29,12 +29,12 @@ const ConsentSource kAppPage{.top_origin = kApp};
 
 class ConsentTest : public ::testing::Test {
  protected:
-  ConsentBroker broker_{kApp, memory_,
-                        [this](const platform::Confirmation& question,
-                               std::function<void(bool)> answer) {
-                          questions_.push_back(question);
-                          answers_.push_back(std::move(answer));
-                        }};
+  ConsentBroker broker_{
+      kApp, memory_,
+      [this](const platform::Confirmation& question, std::function<void(bool)> answer) {
+        questions_.push_back(question);
+        answers_.push_back(std::move(answer));
+      }};
 
   // Sends a request; the page's answers, in order, land in `results_`.
   void ask(const platform::ConsentRequest& request, const ConsentSource& source = kAppPage) {
