@@ -59,6 +59,19 @@ consent_text::Asked asked(const Devices& devices) {
   return Asked::Microphone;
 }
 
+// For the log: "camera microphone".
+std::string device_names(const Devices& devices) {
+  static constexpr const char* kNames[] = {"camera", "microphone", "screen", "location",
+                                           "clipboard"};
+  std::string names;
+  for (Device device : kAll) {
+    if (!has(devices, device)) continue;
+    if (!names.empty()) names += ' ';
+    names += kNames[static_cast<std::size_t>(device)];
+  }
+  return names;
+}
+
 // "https://app.example:8443" → "app.example:8443": how people write an address.
 std::string host_of(const std::string& origin) {
   const auto at = origin.find("://");
@@ -223,7 +236,8 @@ void ConsentBroker::answered(bool allowed) {
       memory_.remember(app_origin_, device, allowed);
     }
   }
-  if (!allowed) log::info("the user denied " + app_origin_ + " a device");
+  log::info(std::string("the user ") + (allowed ? "allowed " : "denied ") +
+            device_names(front.devices) + " to " + app_origin_);
   for (auto& answer : front.answers) answer(allowed);
   ask_next();
 }

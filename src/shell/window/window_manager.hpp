@@ -66,9 +66,9 @@ class WindowManager {
   TaskRuntime& tasks_;
   Hooks hooks_;
   std::function<void()> last_window_closed_;
+  ConsentMemory consents_;  // the user's answers, for every window; outlives them
   std::map<std::string, std::shared_ptr<ManagedWindow>> windows_;
   NotificationGate notifications_;  // one budget for every window
-  ConsentMemory consents_;          // the user's answers, for every window
   Lifetime lifetime_;  // watched by work posted on the manager's behalf
 };
 
