@@ -119,6 +119,9 @@ struct WebViewOptions {
   bool tab_to_links = false;         // Tab moves through links as well as fields
   bool swipe_navigation = false;     // touchpad gestures go back and forward
   bool autoplay = false;             // media plays without a user gesture
+  bool media_streams = false;        // pages may ask for cameras, microphones and the screen
+  bool webrtc = false;               // peer connections, where the web view was built with them
+  bool mock_capture_devices = false;  // the web view's stand-in camera and microphone (tests)
   std::optional<std::string> proxy;  // proxy address for the browsing context
 };
 
@@ -229,6 +232,43 @@ struct Confirmation {
   std::string accept_label;
 };
 
+// Something a page asks to use that needs the user's say, as the web view
+// reports it. The web view does not say which frame asked.
+struct ConsentRequest {
+  enum class Kind {
+    Capture,  // camera, microphone or the screen: see the three flags
+    Location,
+    ClipboardRead,  // reading what the user copied, without a paste of theirs
+    DeviceNames,    // the names of the cameras and microphones
+    PointerLock,
+    StorageAccess,  // an embedded frame asks for its own site's storage
+    MissingCodec,   // a media format no installed plugin plays
+    Other,          // anything else the web view asks (media keys…)
+  };
+  Kind kind = Kind::Other;
+  bool camera = false, microphone = false, screen = false;  // Capture
+  // StorageAccess: "<frame's site> in <page's site>"; MissingCodec: the codec's name.
+  std::string detail;
+};
+// Answers a ConsentRequest; true allows it. Runs on the main thread, at most
+// once; a request dropped unanswered is denied.
+using ConsentAnswer = std::function<void(bool allowed)>;
+
+// What a page learns when it asks whether it holds a permission.
+enum class ConsentState { Prompt, Granted, Denied };
+
+// Which of the web view's capture devices are live (capturing or muted).
+struct CaptureState {
+  bool camera = false, microphone = false, screen = false;
+  bool operator==(const CaptureState&) const = default;
+};
+
+// A mark over the page while a device is live, with one action to stop them.
+struct CaptureNotice {
+  std::string message;
+  std::string stop_label;
+};
+
 // A notification a page asks to show, its texts as the page gave them.
 struct NotificationRequest {
   std::string title;
@@ -322,6 +362,20 @@ class WindowEvents {
   // The user clicked one of this web view's notifications on the desktop.
   // The page hears of the click itself, from the web view.
   virtual void on_notification_clicked() {}
+  // A page asks to use a device or some other power: answer now or later.
+  virtual void on_consent_request(const ConsentRequest& /*request*/, ConsentAnswer answer) {
+    answer(false);
+  }
+  // A page of `origin` asks whether it holds the permission `name` (as the
+  // page names it: "camera", "geolocation"…): nothing leaves it to the web view.
+  virtual std::optional<ConsentState> on_consent_query(const std::string& /*name*/,
+                                                       const std::string& /*origin*/) {
+    return std::nullopt;
+  }
+  // A capture device went live or stopped.
+  virtual void on_capture_changed(const CaptureState& /*state*/) {}
+  // The user chose the stop action of the capture notice.
+  virtual void on_capture_stop_requested() {}
 };
 
 // A window's client area (menu bar and web view) or its frame, in device pixels.
@@ -400,6 +454,8 @@ class WebView {
   // message channel, which come back for the next navigation away from it
   // (a load, a link, going back). Its own loading reports no LoadEvent.
   virtual void show_builtin_page(const std::string& html, const std::string& url) = 0;
+  // Ends every capture of the page (camera, microphone, screen): its tracks end.
+  virtual void stop_capture() = 0;
 };
 
 // Owned by the shell. Destroying the object releases the native window
@@ -420,6 +476,9 @@ class Window {
   // only when the user chose the accept button; false when they cancelled or
   // dismissed it, or the window went away first.
   virtual void confirm(const Confirmation& question, std::function<void(bool accepted)> answer) = 0;
+  // Shows `notice` above the page, out of the page's reach, or removes it
+  // (nothing). Its stop action arrives as WindowEvents::on_capture_stop_requested.
+  virtual void show_capture_notice(const std::optional<CaptureNotice>& notice) = 0;
 };
 
 // Application-wide reports, on the main thread while run() runs.

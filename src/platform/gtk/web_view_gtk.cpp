@@ -95,6 +95,11 @@ void WindowGtk::show_builtin_page(const std::string& html, const std::string& ur
   webkit_web_view_load_alternate_html(view_, html.c_str(), url.c_str(), nullptr);
 }
 
+void WindowGtk::stop_capture() {
+  assert_main_thread("stop_capture");
+  if (view_ && consent_) consent_->stop_capture();
+}
+
 void WindowGtk::go_back() {
   assert_main_thread("go_back");
   if (view_) webkit_web_view_go_back(view_);

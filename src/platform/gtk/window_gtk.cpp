@@ -81,6 +81,9 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, web.swipe_navigation);
   webkit_settings_set_media_playback_requires_user_gesture(settings, !web.autoplay);
   webkit_settings_set_enable_javascript_markup(settings, web.javascript);
+  webkit_settings_set_enable_media_stream(settings, web.media_streams);
+  webkit_settings_set_enable_webrtc(settings, web.webrtc);
+  webkit_settings_set_enable_mock_capture_devices(settings, web.mock_capture_devices);
   choose_rendering_path(settings, setup_.automation);
   if (web.background) {
     const Color& c = *web.background;
@@ -100,6 +103,10 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
     full_screen_ = std::make_unique<FullScreenMenuBar>(window_, bar);
   }
   trace::mark("menu bar built");
+  // Between the menu bar and the page: where the user looks, and out of the
+  // page's reach (it can neither draw over it nor hide it).
+  consent_ = std::make_unique<ConsentSource>(view_, events_);
+  gtk_box_pack_start(GTK_BOX(box), consent_->notice_bar(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
 
@@ -222,6 +229,7 @@ void WindowGtk::connect_signals() {
 WindowGtk::~WindowGtk() {
   signals_.clear();
   file_drags_.reset();
+  consent_.reset();
   full_screen_.reset();
   side_buttons_.reset();
   composition_.reset();
@@ -246,6 +254,10 @@ void WindowGtk::confirm(const platform::Confirmation& question,
     return;
   }
   show_confirmation(GTK_WINDOW(window_), question, std::move(answer));
+}
+
+void WindowGtk::show_capture_notice(const std::optional<platform::CaptureNotice>& notice) {
+  if (consent_) consent_->show_notice(notice);
 }
 
 void WindowGtk::request_close() {

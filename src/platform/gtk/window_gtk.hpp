@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/consent_gtk.hpp"
 #include "platform/gtk/file_drag_gtk.hpp"
 #include "platform/gtk/fullscreen_gtk.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
@@ -47,6 +48,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   platform::WindowControl& control() override { return *control_; }
   void confirm(const platform::Confirmation& question,
                std::function<void(bool accepted)> answer) override;
+  void show_capture_notice(const std::optional<platform::CaptureNotice>& notice) override;
 
  private:
   WindowGtk(GtkApp& app, platform::WindowEvents& events, const platform::WindowSetup& setup);
@@ -68,6 +70,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   void go_back() override;
   void go_forward() override;
   void show_builtin_page(const std::string& html, const std::string& url) override;
+  void stop_capture() override;
 
   // Signal handlers.
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -109,6 +112,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   // Counts presses of keys and buttons: which user action a gesture came from.
   unsigned long user_action_ = 1;
 
+  std::unique_ptr<ConsentSource> consent_;
   std::unique_ptr<FileDragTarget> file_drags_;
   std::unique_ptr<FullScreenMenuBar> full_screen_;
   std::unique_ptr<SideButtonSource> side_buttons_;

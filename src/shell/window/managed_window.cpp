@@ -30,6 +30,17 @@ WindowManager::ManagedWindow::ManagedWindow(WindowManager& owner, std::string la
       label_(std::move(label)),
       origin_(std::move(origin)),
       external_(app_origin(owner.context_.config).value_or("")),
+      consent_(app_origin(owner.context_.config).value_or(""), owner.consents_,
+               [this](const platform::Confirmation& question, std::function<void(bool)> answer) {
+                 if (!native_) {
+                   answer(false);
+                   return;
+                 }
+                 std::weak_ptr<ManagedWindow> weak = weak_from_this();
+                 native_->confirm(question, [weak, answer = std::move(answer)](bool allowed) {
+                   if (weak.lock()) answer(allowed);
+                 });
+               }),
       messages_(owner.tasks_.sequence()),
       scripts_([this](const std::string& script) {
         if (native_) native_->web_view().evaluate(script);
@@ -87,6 +98,7 @@ bool WindowManager::ManagedWindow::on_navigation(const platform::NavigationReque
 
 void WindowManager::ManagedWindow::on_frame_input(const platform::FrameInput& input) {
   external_.on_frame_input(input);
+  consent_.on_frame_input(input);
 }
 
 bool WindowManager::ManagedWindow::on_new_window(const std::string& url) {
@@ -299,6 +311,32 @@ std::optional<platform::NotificationText> WindowManager::ManagedWindow::on_notif
 void WindowManager::ManagedWindow::on_notification_clicked() {
   // As a click on any application's notification: unminimize, raise, focus.
   present();
+}
+
+void WindowManager::ManagedWindow::on_consent_request(const platform::ConsentRequest& request,
+                                                      platform::ConsentAnswer answer) {
+  ConsentSource source{.top_origin = "null", .builtin_page = showing_builtin_};
+  if (native_) {
+    if (const auto url = Url::parse(native_->web_view().current_url())) {
+      source.top_origin = url->origin();
+    }
+  }
+  consent_.request(request, source, std::move(answer));
+}
+
+std::optional<platform::ConsentState> WindowManager::ManagedWindow::on_consent_query(
+    const std::string& name, const std::string& origin) {
+  return consent_.query(name, showing_builtin_ ? "null" : origin);
+}
+
+void WindowManager::ManagedWindow::on_capture_changed(const platform::CaptureState& state) {
+  if (native_) native_->show_capture_notice(consent_.notice(state));
+}
+
+void WindowManager::ManagedWindow::on_capture_stop_requested() {
+  consent_.on_capture_stopped();
+  log::info("the user stopped every capture");
+  if (native_) native_->web_view().stop_capture();
 }
 
 void WindowManager::ManagedWindow::window_event(const char* name, nlohmann::json payload) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "shell/consent/consent.hpp"
 #include "shell/window/builtin_page.hpp"
 #include "shell/window/external_links.hpp"
 #include "shell/window/recovery.hpp"
@@ -58,6 +59,12 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
       const platform::NotificationRequest& request,
       const platform::NotificationService& service) override;
   void on_notification_clicked() override;
+  void on_consent_request(const platform::ConsentRequest& request,
+                          platform::ConsentAnswer answer) override;
+  std::optional<platform::ConsentState> on_consent_query(const std::string& name,
+                                                         const std::string& origin) override;
+  void on_capture_changed(const platform::CaptureState& state) override;
+  void on_capture_stop_requested() override;
 
  private:
   void window_event(const char* name, nlohmann::json payload);
@@ -69,6 +76,7 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   const std::string label_;
   const std::string origin_;
   ExternalLinks external_;
+  ConsentBroker consent_;
   TaskRuntime::Sequence messages_;
   ScriptQueue scripts_;
   std::unique_ptr<platform::Window> native_;

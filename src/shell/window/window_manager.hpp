@@ -14,6 +14,7 @@
 #include "context/app_context.hpp"
 #include "platform/platform.hpp"
 #include "shell/bridge/page_bridge.hpp"
+#include "shell/consent/consent.hpp"
 #include "shell/notifications/notifications.hpp"
 #include "shell/task_runtime.hpp"
 
@@ -65,6 +66,7 @@ class WindowManager {
   TaskRuntime& tasks_;
   Hooks hooks_;
   std::function<void()> last_window_closed_;
+  ConsentMemory consents_;  // the user's answers, for every window; outlives them
   std::map<std::string, std::shared_ptr<ManagedWindow>> windows_;
   NotificationGate notifications_;  // one budget for every window
   Lifetime lifetime_;  // watched by work posted on the manager's behalf

@@ -53,6 +53,11 @@ bool automation_requested() {
   return value && std::string_view(value) == "true";
 }
 
+bool mock_capture_devices_requested() {
+  const char* value = std::getenv("VELMAR_TEST_MOCK_CAPTURE_DEVICES");
+  return value && std::string_view(value) == "1";
+}
+
 std::pair<double, double> initial_inner_size(const WindowSpec& spec) {
   auto clamp = [](double value, std::optional<double> low, std::optional<double> high) {
     if (high) value = std::min(value, *high);

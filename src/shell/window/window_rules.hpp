@@ -29,6 +29,10 @@ bool shown_in_web_view(std::string_view scheme, std::initializer_list<std::strin
 // True when DESKHOST_WEBVIEW_AUTOMATION is exactly "true".
 bool automation_requested();
 
+// True when VELMAR_TEST_MOCK_CAPTURE_DEVICES is exactly "1": the tests' stand-in
+// camera and microphone take the place of real ones.
+bool mock_capture_devices_requested();
+
 // The given size clamped to the minimum and maximum sizes.
 std::pair<double, double> initial_inner_size(const WindowSpec& spec);
 

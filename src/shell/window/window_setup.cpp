@@ -78,6 +78,12 @@ platform::WebViewOptions web_view_options(const WindowSpec& spec,
   // The application plays its own sounds (calls, alerts) without a click first.
   options.autoplay = true;
   options.proxy = spec.proxyUrl;
+  // Calls, voice messages and a camera preview: pages may ask for the devices
+  // (the user answers, shell/consent/), and talk peer to peer where the web
+  // view was built with it.
+  options.media_streams = true;
+  options.webrtc = true;
+  options.mock_capture_devices = mock_capture_devices_requested();
   return options;
 }
 

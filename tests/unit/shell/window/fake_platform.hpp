@@ -80,6 +80,9 @@ class FakeWindow final : public platform::Window, public platform::WebView {
     answers.pop_front();
     give(accepted);
   }
+  void show_capture_notice(const std::optional<platform::CaptureNotice>& notice) override {
+    notices.push_back(notice);
+  }
   void present() override { ++presents; }
   void request_close() override {
     if (!events.on_close_requested()) destroy();
@@ -102,6 +105,7 @@ class FakeWindow final : public platform::Window, public platform::WebView {
   void show_builtin_page(const std::string& html, const std::string& url) override {
     builtin_pages.emplace_back(url, html);
   }
+  void stop_capture() override { ++capture_stops; }
 
   platform::WindowEvents& events;
   std::string label;
@@ -112,7 +116,8 @@ class FakeWindow final : public platform::Window, public platform::WebView {
   std::vector<std::pair<std::string, std::string>> builtin_pages;  // (url, html)
   std::vector<platform::Confirmation> questions;  // every one asked, answered or not
   std::deque<std::function<void(bool)>> answers;  // of those still open
-  int reloads = 0, backs = 0, forwards = 0, presents = 0;
+  std::vector<std::optional<platform::CaptureNotice>> notices;  // every one shown or removed
+  int reloads = 0, backs = 0, forwards = 0, presents = 0, capture_stops = 0;
 };
 
 class FakeApp final : public platform::App {

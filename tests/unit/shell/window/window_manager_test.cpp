@@ -202,6 +202,53 @@ TEST_F(WindowManagerTest, OtherProgramsAskFirstAndOpenOnlyOnceTheUserAgrees) {
   EXPECT_EQ(app_.opened_externally, (std::vector<std::string>{"zoommtg://example.com/join"}));
 }
 
+TEST_F(WindowManagerTest, DevicesAreAskedForOnceForEveryWindowAndNeverOverABuiltInPage) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  ASSERT_TRUE(windows_.open(spec("second")).ok());
+  testing::FakeWindow& window = *app_.windows[0];
+  testing::FakeWindow& second = *app_.windows[1];
+  for (testing::FakeWindow* shown : {&window, &second}) shown->loads = {"https://app.velmar.kr/"};
+  std::vector<bool> answers;
+  auto record = [&answers](bool allowed) { answers.push_back(allowed); };
+  platform::ConsentRequest camera{.kind = platform::ConsentRequest::Kind::Capture, .detail = {}};
+  camera.camera = true;
+
+  window.events.on_consent_request(camera, record);
+  ASSERT_EQ(window.questions.size(), 1u);
+  EXPECT_EQ(window.questions[0].message, "Allow app.velmar.kr to use your camera?");
+  window.answer(true);
+  // The other window of the same run is not asked again.
+  second.events.on_consent_request(camera, record);
+  EXPECT_TRUE(second.questions.empty());
+  EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+  EXPECT_EQ(second.events.on_consent_query("camera", "https://app.velmar.kr"),
+            platform::ConsentState::Granted);
+
+  // Live: the notice shows; Stop ends the capture, and the next one is asked for.
+  window.events.on_capture_changed({.camera = true});
+  ASSERT_EQ(window.notices.size(), 1u);
+  ASSERT_TRUE(window.notices[0]);
+  EXPECT_EQ(window.notices[0]->message, "app.velmar.kr is using your camera.");
+  window.events.on_capture_stop_requested();
+  EXPECT_EQ(window.capture_stops, 1);
+  window.events.on_capture_changed({});
+  EXPECT_EQ(window.notices.back(), std::nullopt);
+  EXPECT_EQ(window.events.on_consent_query("camera", "https://app.velmar.kr"),
+            platform::ConsentState::Prompt);
+
+  // Over the shell's own page, or another site's, nothing is asked.
+  ASSERT_TRUE(window.events.on_load_failed("https://app.velmar.kr/",
+                                           {platform::LoadFailure::Network, {}}));
+  window.events.on_consent_request(camera, record);
+  EXPECT_EQ(window.events.on_consent_query("camera", "https://app.velmar.kr"),
+            platform::ConsentState::Denied);
+  second.loads.push_back("https://elsewhere.example/");
+  second.events.on_consent_request(camera, record);
+  EXPECT_EQ(window.questions.size(), 1u);
+  EXPECT_TRUE(second.questions.empty());
+  EXPECT_EQ(answers, (std::vector<bool>{true, true, false, false}));
+}
+
 TEST_F(WindowManagerTest, PresentAllBringsEveryWindowForward) {
   ASSERT_TRUE(windows_.open(spec("main")).ok());
   ASSERT_TRUE(windows_.open(spec("second")).ok());
