@@ -1,0 +1,98 @@
+"""Page content runs confined: every web process of the window in a mount
+namespace of its own, blind to the home folder, under a seccomp filter with no
+new privileges. Where the sandbox helper cannot run, the shell starts without
+it and says why and how to fix it, instead of ending at its first page."""
+
+import os
+import shutil
+import tempfile
+import unittest
+
+from harness import ShellTestCase, ORIGIN, never, report_script, wait_until
+
+WEB_PROCESS = "WebKitWebProces"  # procfs keeps 15 characters of the name
+
+
+def status_fields(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return dict(line.split(":\t", 1) for line in status.read().splitlines() if ":\t" in line)
+
+
+def mount_namespace(pid):
+    return os.readlink(f"/proc/{pid}/ns/mnt")
+
+
+class SandboxTest(ShellTestCase):
+    def hosted_page(self):
+        self.server.page("/", "<!doctype html><title>hosted</title><script>"
+                         + report_script("loaded", "location.href") + "</script>")
+
+    def web_processes(self, shell):
+        return wait_until(lambda: shell.descendants(WEB_PROCESS), what="the web process")
+
+    def test_every_web_process_is_confined(self):
+        self.hosted_page()
+        home = tempfile.mkdtemp(prefix="velmar-e2e-home-")
+        # What a page must never read: keys, documents, downloads.
+        planted = [os.path.join(home, name) for name in
+                   ("secret.txt", ".ssh/id_ed25519", "Documents/letter.txt", "Downloads/report.pdf")]
+        for path in planted:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as file:
+                file.write("not for pages")
+        shell = self.start_shell(home=home)
+        self.assertEqual(self.server.report("loaded"), ORIGIN + "/")
+        processes = self.web_processes(shell)
+        for pid in processes:
+            with self.subTest(pid=pid):
+                self.assertNotEqual(mount_namespace(pid), mount_namespace(shell.pid))
+                # The same paths from inside the process's own root show nothing,
+                # the planted folders included.
+                for path in planted + [os.path.dirname(path) for path in planted[1:]]:
+                    self.assertTrue(os.path.exists(path))
+                    self.assertFalse(os.path.exists(f"/proc/{pid}/root{path}"), path)
+                fields = status_fields(pid)
+                self.assertEqual(fields["Seccomp"].strip(), "2")  # a filter
+                self.assertEqual(fields["NoNewPrivs"].strip(), "1")
+        self.assertNotIn("without a sandbox", shell.error_output())
+
+    def test_without_a_working_helper_pages_run_unconfined_and_every_start_says_why(self):
+        self.hosted_page()
+        folder = tempfile.mkdtemp(prefix="velmar-e2e-bwrap-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        failing = os.path.join(folder, "bwrap")
+        with open(failing, "w") as script:
+            script.write("#!/bin/sh\necho 'bwrap: No permissions to create a new namespace' >&2\nexit 1\n")
+        os.chmod(failing, 0o755)
+        # The helper's path is fixed in the web view, so it is replaced where the
+        # shell alone sees it: a bind mount in a mount namespace of the shell's own.
+        unshare = ["--mount"] if os.geteuid() == 0 else ["--map-root-user", "--mount"]
+        in_namespace = ["--propagation", "private", "sh", "-c",
+                        'mount --bind "$0" /usr/bin/bwrap && exec "$@"', failing, os.environ["VELMAR_E2E_BIN"]]
+        cases = [
+            ("failing helper", dict(binary="unshare", args=[*unshare, *in_namespace]),
+             ["/usr/bin/bwrap: bwrap: No permissions to create a new namespace",
+              "Allow unprivileged user namespaces"]),
+            ("turned off", dict(env={"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"}),
+             ["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set in the environment. Unset it."]),
+        ]
+        for count, (name, launch, named) in enumerate(cases, 1):
+            with self.subTest(name):
+                shell = self.start_shell(**launch)
+                self.assertEqual(self.server.report("loaded", count=count), ORIGIN + "/",
+                                 shell.error_output())
+                log = shell.error_output()
+                self.assertIn("velmar-WARNING", log)
+                self.assertIn("web pages run without a sandbox: ", log)
+                for text in named:
+                    self.assertIn(text, log)
+                for pid in self.web_processes(shell):
+                    self.assertEqual(mount_namespace(pid), mount_namespace(shell.pid))
+                never(lambda: shell.process.poll() is not None
+                      and f"exit {shell.process.returncode}: {shell.error_output()}", 1.0,
+                      what="the shell ended")
+                shell.kill()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
