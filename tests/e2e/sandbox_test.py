@@ -5,10 +5,12 @@ it and says why and how to fix it, instead of ending at its first page."""
 
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
-from harness import ShellTestCase, ORIGIN, never, report_script, wait_until
+from harness import (ShellTestCase, WindowManagerTestCase, ORIGIN, never, painted_script,
+                     report_script, wait_until)
 
 WEB_PROCESS = "WebKitWebProces"  # procfs keeps 15 characters of the name
 
@@ -92,6 +94,45 @@ class SandboxTest(ShellTestCase):
                       and f"exit {shell.process.returncode}: {shell.error_output()}", 1.0,
                       what="the shell ended")
                 shell.kill()
+
+
+class UploadTest(WindowManagerTestCase):
+    def test_a_file_chosen_for_upload_reaches_the_page(self):
+        # The file chooser runs in the shell's process and the file stays outside
+        # the sandbox; the page still reads what the user chose.
+        self.server.page("/", "<!doctype html><title>hosted</title><input type=file id=f "
+                         "style='position:fixed;left:0;top:0;width:600px;height:300px'><script>"
+                         "f.onchange = () => { const reader = new FileReader(); reader.onload = () => "
+                         + report_script("read", "[f.files[0].name, reader.result]")
+                         + "; reader.readAsText(f.files[0]); };" + painted_script("ready") + "</script>")
+        shell = self.start_shell()
+        chosen = os.path.join(shell.home, "Documents", "upload.txt")
+        os.makedirs(os.path.dirname(chosen))
+        with open(chosen, "w", encoding="utf-8") as file:
+            file.write("안녕하세요, upload")
+        window = shell.window_id(self.display)
+        self.server.report("ready")
+        self.x("xdotool", "mousemove", "--window", window, "200", "150", "click", "1")
+
+        def dialog():
+            found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                    str(shell.pid), "--name", "."], capture_output=True, text=True,
+                                   env={**os.environ, "DISPLAY": self.display}).stdout.split()
+            return [wid for wid in found if wid != window]
+        chooser = wait_until(dialog, what="the file chooser")[0]
+        self.x("xdotool", "windowactivate", "--sync", chooser)
+        self.x("xdotool", "key", "--delay", "100", "ctrl+l")
+        self.x("xdotool", "type", "--delay", "20", chosen)
+
+        # The chooser may still be completing the typed name when Return comes,
+        # and then takes it for that: pressed again, a second apart, until it closes.
+        def chosen_and_closed():
+            if chooser not in dialog():
+                return True
+            self.x("xdotool", "key", "Return")
+            return False
+        wait_until(chosen_and_closed, 20, 1.0, "the file chooser to close")
+        self.assertEqual(self.server.report("read"), ["upload.txt", "안녕하세요, upload"])
 
 
 if __name__ == "__main__":
