@@ -448,13 +448,14 @@ class ShellTestCase(unittest.TestCase):
         self.a11y_env = env
         return {**env, "NO_AT_BRIDGE": None}
 
-    def accessible_tree(self, shell):
+    def accessible_tree(self, shell, page=False):
         """[depth, role, name, showing] for each node of the shell's
-        accessibility tree (its page's content left out), or None while the
-        shell has not registered. Needs accessibility_bus()."""
+        accessibility tree (its page's content only with `page`), or None while
+        the shell has not registered. Needs accessibility_bus()."""
         result = subprocess.run(
             # Debian's Python: the one python3-pyatspi installs into.
-            ["/usr/bin/python3", os.path.join(HERE, "tools", "a11y_tree.py"), str(shell.pid)],
+            ["/usr/bin/python3", os.path.join(HERE, "tools", "a11y_tree.py"), str(shell.pid),
+             *(["--page"] if page else [])],
             env={**os.environ, **self.a11y_env, "DISPLAY": self.display},
             capture_output=True, text=True, timeout=30)
         if result.returncode != 0:

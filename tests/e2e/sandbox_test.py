@@ -95,6 +95,22 @@ class SandboxTest(ShellTestCase):
                       what="the shell ended")
                 shell.kill()
 
+    def test_the_page_reaches_the_accessibility_tree_from_inside(self):
+        # The web process reaches the accessibility bus only through the web
+        # view's bus proxy; a screen reader still reads the page.
+        self.server.page("/", "<!doctype html><title>hosted</title><h1>안녕하세요 heading</h1>"
+                         "<button>Send it</button><script>" + painted_script("ready") + "</script>")
+        shell = self.start_shell(env=self.accessibility_bus())
+        self.server.report("ready")
+        self.assertTrue(self.web_processes(shell))
+
+        def page_nodes():
+            tree = self.accessible_tree(shell, page=True) or []
+            return {(role, name) for _, role, name, _ in tree} >= {
+                ("heading", "안녕하세요 heading"), ("push button", "Send it")}
+        wait_until(page_nodes, 30, 0.5, "the page's heading and button in the accessibility tree")
+        self.assertNotIn("Can't connect to a11y bus", shell.error_output())
+
 
 class UploadTest(WindowManagerTestCase):
     def test_a_file_chosen_for_upload_reaches_the_page(self):

@@ -1,15 +1,16 @@
 """Prints, as JSON, the accessibility tree (AT-SPI) of the application whose
 process id is the first argument: one [depth, role, name, showing] row per
-node, in document order. Web content is not entered. Prints null while no such
-application is registered. Run on the bus of the application under test."""
+node, in document order. Web content is entered only with --page as the second
+argument. Prints null while no such application is registered. Run on the bus
+of the application under test."""
 
 import json
 import sys
 
 import pyatspi
 
-# The page's own tree lives in the web process: not needed, and slow to walk.
-SKIPPED = {"document web", "document frame", "embedded"}
+# The page's own tree lives in the web process: slow to walk, so only on request.
+SKIPPED = set() if sys.argv[2:] == ["--page"] else {"document web", "document frame", "embedded"}
 
 
 def walk(node, depth, rows):
