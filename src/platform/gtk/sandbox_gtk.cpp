@@ -49,8 +49,19 @@ SandboxSupport run_helper(GStrv environment, std::atomic<pid_t>& helper) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, output[1], 2);
-  const char* argv[] = {kBubblewrap, "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/",
-                        "--proc", "/proc", "--dev", "/dev", "--", kBubblewrap, "--version",
+  const char* argv[] = {kBubblewrap,
+                        "--unshare-all",
+                        "--die-with-parent",
+                        "--ro-bind",
+                        "/",
+                        "/",
+                        "--proc",
+                        "/proc",
+                        "--dev",
+                        "/dev",
+                        "--",
+                        kBubblewrap,
+                        "--version",
                         nullptr};
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, kBubblewrap, &actions, nullptr,
@@ -59,8 +70,8 @@ SandboxSupport run_helper(GStrv environment, std::atomic<pid_t>& helper) {
   close(output[1]);
   if (spawned != 0) {
     close(output[0]);
-    return {Problem::Fails, std::string("cannot run ") + kBubblewrap + ": " +
-                                std::strerror(spawned)};
+    return {Problem::Fails,
+            std::string("cannot run ") + kBubblewrap + ": " + std::strerror(spawned)};
   }
   helper = pid;
   std::string errors;

@@ -3,6 +3,7 @@
 // with the sandbox on and its helper failing, it ends the whole program.
 #pragma once
 
+#include <sys/types.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -10,7 +11,6 @@
 #include <future>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <thread>
 
 #include "platform/platform.hpp"

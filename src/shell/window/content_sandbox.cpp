@@ -23,8 +23,7 @@ std::string sandbox_warning(const platform::SandboxSupport& support) {
   using Problem = platform::SandboxSupport::Problem;
   const std::string lead = "web pages run without a sandbox: ";
   switch (support.problem) {
-    case Problem::None:
-      return {};
+    case Problem::None: return {};
     case Problem::Missing:
       return lead + support.detail +
              " is not installed. Install the bubblewrap and xdg-dbus-proxy packages.";
@@ -34,8 +33,7 @@ std::string sandbox_warning(const platform::SandboxSupport& support) {
              "above 0 and kernel.unprivileged_userns_clone=1; where AppArmor restricts "
              "them, kernel.apparmor_restrict_unprivileged_userns=0 or a profile for "
              "bwrap), or run the container with namespaces allowed.";
-    case Problem::TurnedOff:
-      return lead + support.detail + " is set in the environment. Unset it.";
+    case Problem::TurnedOff: return lead + support.detail + " is set in the environment. Unset it.";
   }
   return {};
 }

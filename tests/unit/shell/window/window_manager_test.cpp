@@ -84,7 +84,9 @@ TEST(ContentSandboxTest, WithoutSupportPagesRunUnconfinedAndTheWarningSaysWhyAnd
     EXPECT_FALSE(content_sandbox(row.support).enabled);
     const std::string warning = sandbox_warning(row.support);
     EXPECT_EQ(warning.rfind("web pages run without a sandbox: ", 0), 0u) << warning;
-    for (const std::string& text : row.named) EXPECT_NE(warning.find(text), std::string::npos) << warning;
+    for (const std::string& text : row.named) {
+      EXPECT_NE(warning.find(text), std::string::npos) << warning;
+    }
   }
   EXPECT_TRUE(content_sandbox({}).enabled);
   EXPECT_EQ(sandbox_warning({}), "");
