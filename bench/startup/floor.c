@@ -2,8 +2,9 @@
    page the way the shell does (one window, one document-start script, one
    custom scheme) and nothing more.
 
-   velmar-bench-floor [--software] URL
-   --software paints without hardware acceleration. */
+   velmar-bench-floor [--software] [--sandbox] URL
+   --software paints without hardware acceleration; --sandbox runs the web
+   process in WebKit's sandbox, as velmar does, so its own cost shows. */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -47,9 +48,18 @@ static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
 }
 
 int main(int argc, char** argv) {
-  gboolean software = argc == 3 && strcmp(argv[1], "--software") == 0;
-  if (argc != 2 && !software) {
-    g_printerr("usage: velmar-bench-floor [--software] URL\n");
+  gboolean software = FALSE, sandbox = FALSE;
+  for (int i = 1; i < argc - 1; ++i) {
+    if (strcmp(argv[i], "--software") == 0) {
+      software = TRUE;
+    } else if (strcmp(argv[i], "--sandbox") == 0) {
+      sandbox = TRUE;
+    } else {
+      argc = 0;
+    }
+  }
+  if (argc < 2 || argv[argc - 1][0] == '-') {
+    g_printerr("usage: velmar-bench-floor [--software] [--sandbox] URL\n");
     return 2;
   }
   const char* trace = getenv("VELMAR_TRACE");
@@ -59,6 +69,8 @@ int main(int argc, char** argv) {
   mark("display open");
 
   WebKitWebContext* context = webkit_web_context_get_default();
+  /* Before the first web process. */
+  if (sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, "ipc", on_scheme, NULL, NULL);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");

@@ -147,7 +147,10 @@ def columns(build, rendering, chromium=True):
     floor = os.path.join(build, "bench", "startup", "velmar-bench-floor")
     velmar = os.path.join(build, "bench", "startup", "velmar-bench")
     result = [("floor", lambda home: [floor, URL], {}),
-              ("floor, software", lambda home: [floor, "--software", URL], {})]
+              ("floor, software", lambda home: [floor, "--software", URL], {}),
+              # Not a floor the goals compare with (those keep the sandbox off):
+              # beside "floor, software" it shows what the sandbox itself costs.
+              ("sandboxed floor, software", lambda home: [floor, "--software", "--sandbox", URL], {})]
     if rendering:
         # WebKit's own switches, on top of its default (accelerated) policy.
         result += [("floor, no DMA-BUF", lambda home: [floor, URL],
@@ -611,6 +614,15 @@ def summary_rows(figures, names):
                   chromium=chromium)
         ratio_row("PSS, all processes", {n: median(r, "pss_mib") for n, r in startup.items()},
                   None, "MiB")
+        plain, boxed = startup.get("floor, software"), startup.get("sandboxed floor, software")
+        for key, label, unit in ([("paint_ms", "the sandbox's own cost: floor, software, exec → "
+                                   "first visible paint", "ms"),
+                                  ("pss_mib", "the sandbox's own cost: floor, software, PSS", "MiB")]
+                                 if plain and boxed else []):
+            without, within = median(plain, key), median(boxed, key)
+            if without and within:
+                rows.append([label, f"{within:.0f} {unit} (sandboxed)", f"{without:.0f} {unit}",
+                             f"{within / without:.2f}×", "", ""])
     invoke = figures.get("invoke")
     if invoke:
         for key, label, goal, better in [("sequentialUs", "refused invoke vs bare scheme POST, "

@@ -125,6 +125,34 @@ struct WebViewOptions {
   std::optional<std::string> proxy;  // proxy address for the browsing context
 };
 
+// A file or folder the page-content processes may reach inside their sandbox,
+// beyond what the web view itself gives them.
+struct SandboxPath {
+  std::filesystem::path path;  // absolute; must exist
+  bool writable = false;
+};
+
+// How the processes that run page content (scripts, images, fonts, media) are
+// confined, decided by the shell.
+struct ContentSandbox {
+  bool enabled = false;
+  std::vector<SandboxPath> paths;
+};
+
+// Whether this system can run page content in the platform's sandbox.
+struct SandboxSupport {
+  enum class Problem {
+    None,         // it can
+    Missing,      // a program the sandbox needs is not installed
+    Fails,        // the sandbox program fails here (most often: no user namespaces)
+    TurnedOff,    // the environment turns the web view's sandbox off
+  };
+  Problem problem = Problem::None;
+  // What the check found: the missing program, the sandbox program's own
+  // error text, the variable that turns it off.
+  std::string detail;
+};
+
 // Everything a platform needs to create one window and its web view, derived
 // by the shell from a WindowSpec.
 struct WindowSetup {
@@ -144,6 +172,9 @@ struct WindowSetup {
   // from the first window that creates it.
   std::vector<std::string> notification_origins;
   ContextMenuOffers context_menu;
+  // Like the notification origins, a browsing context takes it from the first
+  // window that creates it, before its first page-content process starts.
+  ContentSandbox sandbox;
 };
 
 enum class LoadEvent { Committed, Finished };
@@ -572,6 +603,10 @@ class App {
   // The name people know the desktop's default program for addresses of
   // `scheme` by, or nothing when no program is registered for it.
   virtual std::optional<std::string> default_program(const std::string& scheme) const = 0;
+  // Whether page content can be sandboxed here. The platform may start finding
+  // out in create_app; the first call waits for that (a few seconds at most)
+  // and every call gives the same answer.
+  virtual SandboxSupport sandbox_support() = 0;
 };
 
 // Identity the platform shows to the system (program name, data folders).

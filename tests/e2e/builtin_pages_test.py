@@ -213,10 +213,10 @@ class HangulTest(ShellTestCase):
     syllables as nothing or as one and the same box; a real font gives
     syllables of many shapes."""
 
-    def glyph_shapes(self, env):
+    def glyph_shapes(self, env, home=None):
         type(self).server.stop()
         try:
-            shell = self.start_shell(env={"LANGUAGE": "ko", "LANG": "ko_KR.UTF-8", **env})
+            shell = self.start_shell(env={"LANGUAGE": "ko", "LANG": "ko_KR.UTF-8", **env}, home=home)
             window = shell.window_id(self.display)
             lines = wait_until(lambda: self.text_lines(window), 20, 0.2, "the offline page")
         finally:
@@ -250,14 +250,17 @@ class HangulTest(ShellTestCase):
 
     def test_korean_on_the_offline_page_is_drawn_with_real_glyphs(self):
         # Without a Hangul font the same measure finds no line of varied glyphs.
-        fonts = tempfile.mkdtemp(prefix="velmar-e2e-fonts-")
-        self.addCleanup(shutil.rmtree, fonts, True)
-        config = os.path.join(fonts, "fonts.conf")
+        # The configuration lies where the web processes' sandbox lets fontconfig
+        # read: the user's own fontconfig folder.
+        home = tempfile.mkdtemp(prefix="velmar-e2e-home-")
+        fonts = os.path.join(home, ".config", "fontconfig")
+        os.makedirs(fonts)
+        config = os.path.join(fonts, "dejavu-only.conf")
         with open(config, "w") as conf:
             conf.write("<?xml version='1.0'?><!DOCTYPE fontconfig SYSTEM 'fonts.dtd'><fontconfig>"
                        "<dir>/usr/share/fonts/truetype/dejavu</dir>"
-                       f"<cachedir>{fonts}/cache</cachedir></fontconfig>")
-        self.assertLessEqual(max(self.glyph_shapes({"FONTCONFIG_FILE": config}), default=0), 2)
+                       f"<cachedir>{home}/.cache/fontconfig</cachedir></fontconfig>")
+        self.assertLessEqual(max(self.glyph_shapes({"FONTCONFIG_FILE": config}, home), default=0), 2)
 
         self.assertTrue(subprocess.run(["fc-list", ":lang=ko"], capture_output=True,
                                        text=True).stdout.strip(), "no Hangul font installed")

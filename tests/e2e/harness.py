@@ -285,9 +285,10 @@ class ShellProcess:
             state = "running" if self.process.poll() is None else f"exited with {self.process.returncode}"
             raise AssertionError(f"{error}; the shell is {state}; its log:\n{self.error_output()}") from None
 
-    def children(self, comm):
-        """Pids of this process's children whose procfs comm is `comm`."""
-        found = []
+    def descendants(self, comm):
+        """Pids of this process's descendants whose procfs comm is `comm`: the
+        web processes sit below the sandbox helper, not right below the shell."""
+        parents, names = {}, {}
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
@@ -295,12 +296,17 @@ class ShellProcess:
                 with open(f"/proc/{entry}/stat") as stat:
                     fields = stat.read()
                 with open(f"/proc/{entry}/comm") as name:
-                    command = name.read().strip()
+                    names[int(entry)] = name.read().strip()
             except OSError:
                 continue
-            parent = int(fields.rsplit(")", 1)[1].split()[1])
-            if parent == self.pid and command == comm:
-                found.append(int(entry))
+            parents[int(entry)] = int(fields.rsplit(")", 1)[1].split()[1])
+        found = []
+        for pid, command in names.items():
+            ancestor = parents.get(pid)
+            while ancestor and ancestor != self.pid:
+                ancestor = parents.get(ancestor)
+            if ancestor == self.pid and command == comm:
+                found.append(pid)
         return found
 
     def cleanup(self):
@@ -444,9 +450,9 @@ class ShellTestCase(unittest.TestCase):
 
     def accessible_tree(self, shell, *options):
         """[depth, role, name, showing] for each node of the shell's
-        accessibility tree (its page's content left out), or None while the
+        accessibility tree (its page's content only with `--page`), or None while the
         shell has not registered. Needs accessibility_bus(). `options` go to
-        tools/a11y_tree.py (`--states`; `--press NAME` gives true or false)."""
+        tools/a11y_tree.py (`--page`, `--states`; `--press NAME` gives true or false)."""
         result = subprocess.run(
             # Debian's Python: the one python3-pyatspi installs into.
             ["/usr/bin/python3", os.path.join(HERE, "tools", "a11y_tree.py"), str(shell.pid),

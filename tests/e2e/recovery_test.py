@@ -51,7 +51,7 @@ class RecoveryTest(ShellTestCase):
         waits, crash_page_seen = [], []
         for kill in range(1, 7):
             self.server.report("loaded", count=kill, timeout=20)
-            for pid in wait_until(lambda: shell.children("WebKitWebProces"), what="the web process"):
+            for pid in wait_until(lambda: shell.descendants("WebKitWebProces"), what="the web process"):
                 os.kill(pid, signal.SIGKILL)
             killed = time.monotonic()
             seen = False

@@ -263,7 +263,7 @@ class WindowTest(ShellTestCase):
         self.server.page("/", page("", "location.href = '/current';"))
         shell = self.start_shell()
         self.assertEqual(self.server.report("loaded"), "/current")
-        processes = wait_until(lambda: shell.children("WebKitWebProces"), what="the web process")
+        processes = wait_until(lambda: shell.descendants("WebKitWebProces"), what="the web process")
         for pid in processes:
             os.kill(pid, signal.SIGKILL)
         self.assertEqual(self.server.report("loaded", count=2), "/current")

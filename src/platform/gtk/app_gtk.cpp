@@ -67,8 +67,9 @@ std::filesystem::path user_dir(const char* base, const std::string& identifier) 
 
 }  // namespace
 
-GtkApp::GtkApp(platform::AppIdentity identity, std::unique_ptr<SingleInstance> instance)
-    : identity_(std::move(identity)), instance_(std::move(instance)) {
+GtkApp::GtkApp(platform::AppIdentity identity, std::unique_ptr<SingleInstance> instance,
+               std::unique_ptr<SandboxCheck> sandbox)
+    : identity_(std::move(identity)), instance_(std::move(instance)), sandbox_(std::move(sandbox)) {
   instance_->on_reopen([this] {
     bool presented = false;
     if (events_) guarded("re-open", [&] { presented = events_->on_reopen(); });
@@ -183,6 +184,8 @@ Result<WebKitWebContext*> GtkApp::web_context(const platform::WindowSetup& setup
 
   GObjectPtr<WebKitWebContext> context(
       webkit_web_context_new_with_website_data_manager(manager.get()));
+  // Before anything can start the context's first web process.
+  apply_sandbox(context.get(), setup.sandbox);
   for (const std::string& scheme : setup.schemes) register_scheme(*this, context.get(), scheme);
   downloads_.watch(context.get());
   grant_notifications(context.get(), setup.notification_origins);
@@ -202,6 +205,11 @@ Result<std::unique_ptr<platform::Window>> GtkApp::create_window(const platform::
   if (!context) return context.failure();
   trace::mark("web context made");
   return WindowGtk::create(*this, *context, setup, events);
+}
+
+platform::SandboxSupport GtkApp::sandbox_support() {
+  assert_main_thread("sandbox_support");
+  return sandbox_->result();
 }
 
 platform::InstanceClaim GtkApp::claim_instance(std::chrono::milliseconds budget) {
@@ -352,11 +360,15 @@ Result<std::unique_ptr<App>> create_app(const AppIdentity& identity,
   // The bus round trips of the claim overlap opening the display.
   auto instance = std::make_unique<gtk::SingleInstance>();
   if (early_claim) instance->start_claim(identity.identifier, *early_claim);
+  // The sandbox helper runs while the display opens and the shell starts.
+  auto sandbox = std::make_unique<gtk::SandboxCheck>();
+  sandbox->start();
   if (!gtk_init_check(nullptr, nullptr)) return fail(ErrorKind::Platform, gtk::display_failure());
   trace::mark("display open");
   // Otherwise GTK capitalises the program name ("Kr.velmar.desktop").
   gdk_set_program_class(identity.identifier.c_str());
-  return std::unique_ptr<App>(new gtk::GtkApp(identity, std::move(instance)));
+  return std::unique_ptr<App>(
+      new gtk::GtkApp(identity, std::move(instance), std::move(sandbox)));
 }
 
 }  // namespace velmar::platform

@@ -12,6 +12,7 @@
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/log_gtk.hpp"
 #include "platform/gtk/network_gtk.hpp"
+#include "platform/gtk/sandbox_gtk.hpp"
 #include "platform/gtk/single_instance_gtk.hpp"
 #include "platform/platform.hpp"
 
@@ -21,7 +22,8 @@ class WindowGtk;
 
 class GtkApp final : public platform::App {
  public:
-  GtkApp(platform::AppIdentity identity, std::unique_ptr<SingleInstance> instance);
+  GtkApp(platform::AppIdentity identity, std::unique_ptr<SingleInstance> instance,
+         std::unique_ptr<SandboxCheck> sandbox);
   ~GtkApp() override;
 
   std::string os_name() const override { return "linux"; }
@@ -42,6 +44,7 @@ class GtkApp final : public platform::App {
   void open_external(const std::string& url) override;
   std::optional<std::string> default_program(const std::string& scheme) const override;
   void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
+  platform::SandboxSupport sandbox_support() override;
 
   const platform::AppIdentity& identity() const { return identity_; }
 
@@ -68,6 +71,7 @@ class GtkApp final : public platform::App {
   DownloadsGtk downloads_;  // after the contexts: disconnects from them first
   std::unique_ptr<NetworkWatch> network_;
   std::unique_ptr<SingleInstance> instance_;
+  std::unique_ptr<SandboxCheck> sandbox_;
   std::vector<SignalConnection> theme_signals_;
   bool last_theme_dark_ = false;
 };

@@ -8,6 +8,7 @@
 #include "context/local_content.hpp"
 #include "shell/commands/builtin_families.hpp"
 #include "shell/notifications/notifications.hpp"
+#include "shell/window/content_sandbox.hpp"
 #include "shell/window/managed_window.hpp"
 #include "shell/window/window_rules.hpp"
 #include "shell/window/window_setup.hpp"
@@ -62,6 +63,8 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
     setup.scripts.push_back(notification_script());
   }
   setup.context_menu = context_menu_offers();
+  if (!sandbox_) sandbox_ = decide_content_sandbox(app_);
+  setup.sandbox = *sandbox_;
   if (spec.incognito) {
     setup.data_store.kind = platform::DataStore::Kind::Ephemeral;
   } else if (spec.dataDirectory) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -65,6 +66,8 @@ class WindowManager {
   PageBridge& bridge_;
   TaskRuntime& tasks_;
   Hooks hooks_;
+  // Decided when the first window opens, for every browsing context.
+  std::optional<platform::ContentSandbox> sandbox_;
   std::function<void()> last_window_closed_;
   ConsentMemory consents_;  // the user's answers, for every window; outlives them
   std::map<std::string, std::shared_ptr<ManagedWindow>> windows_;

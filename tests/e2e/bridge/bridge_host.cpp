@@ -13,6 +13,7 @@
 #include "shell/bridge/invoke_key.hpp"
 #include "shell/bridge/page_bridge.hpp"
 #include "shell/commands/builtin_families.hpp"
+#include "shell/window/content_sandbox.hpp"
 
 namespace velmar {
 namespace {
@@ -88,6 +89,7 @@ class HostWindow final : public platform::WindowEvents {
     setup.schemes = {"ipc", "echo"};
     setup.message_channel = "ipc";
     setup.data_store.kind = platform::DataStore::Kind::Ephemeral;
+    setup.sandbox = decide_content_sandbox(app_);  // the shell's own decision
     auto window = app_.create_window(setup, *this);
     if (!window) {
       std::fprintf(stderr, "bridge host: %s\n", window.error().c_str());

@@ -264,7 +264,7 @@ class FaultStressTest(BridgeTestCase):
         self.assertEqual(self.report("loaded"), refused(SET_TITLE))
         killed = set()
         for load in range(2, 12):
-            pids = wait_until(lambda: set(shell.children("WebKitWebProces")) - killed, 30,
+            pids = wait_until(lambda: set(shell.descendants("WebKitWebProces")) - killed, 30,
                               what="a live web content process")
             for pid in pids:
                 os.kill(pid, signal.SIGKILL)

@@ -1,7 +1,8 @@
 """Prints, as JSON, the accessibility tree (AT-SPI) of the application whose
 process id is the first argument: one [depth, role, name, showing] row per
-node, in document order. Web content is not entered. Prints null while no such
-application is registered. Run on the bus of the application under test.
+node, in document order. Web content is entered only with `--page`. Prints
+null while no such application is registered. Run on the bus of the
+application under test.
 
 With `--states`, each row gets a fifth member: the names of the node's states
 among "default" and "focused". With `--press NAME`, instead of printing the
@@ -13,8 +14,8 @@ import sys
 
 import pyatspi
 
-# The page's own tree lives in the web process: not needed, and slow to walk.
-SKIPPED = {"document web", "document frame", "embedded"}
+# The page's own tree lives in the web process: slow to walk, so only on request.
+SKIPPED = set() if "--page" in sys.argv[2:] else {"document web", "document frame", "embedded"}
 
 
 STATES = {"default": pyatspi.STATE_IS_DEFAULT, "focused": pyatspi.STATE_FOCUSED}

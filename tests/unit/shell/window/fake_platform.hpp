@@ -172,6 +172,10 @@ class FakeApp final : public platform::App {
   void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override {
     delayed.emplace_back(delay, std::move(task));
   }
+  platform::SandboxSupport sandbox_support() override {
+    ++sandbox_asked;
+    return sandbox;
+  }
   // Runs the oldest delayed task as if its time had come; returns its delay.
   std::chrono::milliseconds run_delayed() {
     auto [delay, task] = std::move(delayed.front());
@@ -209,6 +213,8 @@ class FakeApp final : public platform::App {
   platform::AppEvents* running = nullptr;
   platform::InstanceClaim claim;  // what claim_instance finds
   std::vector<std::chrono::milliseconds> claim_budgets;
+  platform::SandboxSupport sandbox;  // what sandbox_support finds
+  int sandbox_asked = 0;
 };
 
 }  // namespace velmar::testing

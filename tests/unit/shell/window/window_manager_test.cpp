@@ -8,6 +8,7 @@
 #include <fstream>
 #include <future>
 
+#include "shell/window/content_sandbox.hpp"
 #include "unit/shell/window/fake_platform.hpp"
 
 namespace velmar {
@@ -52,6 +53,43 @@ TEST_F(WindowManagerTest, MainWindowIsCreatedFromItsDefinition) {
   EXPECT_EQ(setup.web_view.user_agent,
             "Mozilla/5.0 (X11; Linux aarch64) AppleWebKit/605.1.15 (KHTML, like Gecko) "
             "Version/26.0 Safari/605.1.15");
+}
+
+// The platform is asked once; every window then carries the same decision.
+TEST_F(WindowManagerTest, EveryWindowRunsItsPagesInTheSandboxWhereTheSystemCan) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  ASSERT_TRUE(windows_.open(spec("second")).ok());
+  EXPECT_EQ(app_.sandbox_asked, 1);
+  for (const platform::WindowSetup& setup : app_.setups) {
+    EXPECT_TRUE(setup.sandbox.enabled) << setup.window.label;
+    EXPECT_TRUE(setup.sandbox.paths.empty()) << setup.window.label;  // nothing of the user's
+  }
+}
+
+TEST(ContentSandboxTest, WithoutSupportPagesRunUnconfinedAndTheWarningSaysWhyAndHow) {
+  using Problem = platform::SandboxSupport::Problem;
+  struct Row {
+    platform::SandboxSupport support;
+    std::vector<std::string> named;  // the reason, then the fix
+  };
+  const std::vector<Row> rows = {
+      {{Problem::Missing, "/usr/bin/bwrap"}, {"/usr/bin/bwrap is not installed", "Install"}},
+      {{Problem::Fails, "/usr/bin/bwrap: No permissions to create a new namespace"},
+       {"No permissions to create a new namespace", "user.max_user_namespaces"}},
+      {{Problem::TurnedOff, "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"},
+       {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set", "Unset it"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.support.detail);
+    EXPECT_FALSE(content_sandbox(row.support).enabled);
+    const std::string warning = sandbox_warning(row.support);
+    EXPECT_EQ(warning.rfind("web pages run without a sandbox: ", 0), 0u) << warning;
+    for (const std::string& text : row.named) {
+      EXPECT_NE(warning.find(text), std::string::npos) << warning;
+    }
+  }
+  EXPECT_TRUE(content_sandbox({}).enabled);
+  EXPECT_EQ(sandbox_warning({}), "");
 }
 
 TEST_F(WindowManagerTest, RefusalsLeaveNoWindowBehind) {
