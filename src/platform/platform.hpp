@@ -291,6 +291,10 @@ class WindowEvents {
   // A download started: return where to write it, or nothing to cancel it.
   virtual std::optional<DownloadDestination> on_download(const std::string& suggested_name) = 0;
   virtual void on_load(LoadEvent event, const std::string& url) = 0;
+  // The web view's address changed: a load starting or committing, or a
+  // same-document navigation (history.pushState, a fragment). Never reported
+  // empty.
+  virtual void on_address_changed(const std::string& /*url*/) {}
   // The main frame's load of `url` failed: return true to keep the web view's
   // own error page away (the shell shows a page of its own, or nothing
   // should change, as for a cancelled load).

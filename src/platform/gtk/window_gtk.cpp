@@ -202,6 +202,7 @@ void WindowGtk::connect_signals() {
   signals_.push_back(connect(view_, "load-failed", on_load_failed, this));
   signals_.push_back(connect(view_, "load-failed-with-tls-errors", on_tls_errors, this));
   signals_.push_back(connect(view_, "web-process-terminated", on_web_process_terminated, this));
+  signals_.push_back(connect(view_, "notify::uri", on_uri_changed, this));
   signals_.push_back(connect(view_, "context-menu", on_context_menu, this));
   // The web view itself asks to go away (an automation session ending): the
   // window goes with it, as its only content.

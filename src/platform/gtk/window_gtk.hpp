@@ -82,6 +82,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
                                  gpointer self);
   static gboolean on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags,
                                 gpointer self);
+  static void on_uri_changed(WebKitWebView*, GParamSpec*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
   static gboolean on_button(GtkWidget*, GdkEventButton*, gpointer self);

@@ -111,13 +111,19 @@ std::optional<platform::DownloadDestination> WindowManager::ManagedWindow::on_do
 void WindowManager::ManagedWindow::on_load(platform::LoadEvent event, const std::string& url) {
   trace::mark(event == platform::LoadEvent::Committed ? "load committed" : "load finished");
   if (event != platform::LoadEvent::Committed) return;
-  committed_url_ = url;
+  if (!url.empty()) address_ = url;
   external_.on_page_committed();
   // A page of the site is back: whatever was pending for a failed one is over.
   showing_builtin_ = false;
   offline_attempts_ = 0;
   ++generation_;
   scripts_.on_commit();
+}
+
+void WindowManager::ManagedWindow::on_address_changed(const std::string& url) {
+  // The shell's own page stands in for an address of the site: that address
+  // is what a crash reloads, not the page.
+  if (!showing_builtin_) address_ = url;
 }
 
 bool WindowManager::ManagedWindow::on_load_failed(const std::string& url,
@@ -175,10 +181,10 @@ void WindowManager::ManagedWindow::on_web_process_terminated() {
     }
     return;
   }
-  // The view's own address may already have fallen back to an earlier entry
-  // once its process is gone; the last committed page is what was shown.
-  const std::string url =
-      committed_url_.empty() ? native_->web_view().current_url() : committed_url_;
+  // The page comes back where it was, also after same-document navigations
+  // (a single-page application's route); the view's own address is empty once
+  // its process is gone.
+  const std::string url = address_.empty() ? native_->web_view().current_url() : address_;
   const auto decision = crashes_.on_crash(CrashBackoff::Clock::now());
   log::warning("Content process of window `" + label_ + "` ended; reloading " + url + " in " +
                std::to_string(decision.delay.count()) + " ms");

@@ -139,6 +139,18 @@ TEST_F(WindowManagerTest, SideButtonsAndCrashes) {
   EXPECT_EQ(window.backs, 1);  // a press alone moves nothing
 }
 
+TEST_F(WindowManagerTest, ACrashReloadsTheLastAddressAlsoAfterSameDocumentMoves) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  testing::FakeWindow& window = *app_.windows[0];
+  window.events.on_load(platform::LoadEvent::Committed, "https://app.velmar.kr/");
+  window.events.on_address_changed("https://app.velmar.kr/chats/42");
+  window.events.on_address_changed("https://app.velmar.kr/chats/42#last");
+  window.loads.clear();  // the view's own address is empty once its process died
+  window.events.on_web_process_terminated();
+  app_.run_delayed();
+  EXPECT_EQ(window.loads, (std::vector<std::string>{"https://app.velmar.kr/chats/42#last"}));
+}
+
 TEST_F(WindowManagerTest, NavigationAndNewWindows) {
   ASSERT_TRUE(windows_.open(spec("main")).ok());
   platform::WindowEvents& events = app_.windows[0]->events;
