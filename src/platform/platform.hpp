@@ -440,6 +440,11 @@ class AppEvents {
   // when the shell presented its windows (or start-up is about to show them),
   // which the later launch takes as its cue to end.
   virtual bool on_reopen() = 0;
+  // A request to one of the shell's schemes (WindowSetup::schemes) whose web
+  // view no longer belongs to a window: it is being torn down. `respond` as
+  // in WindowEvents::on_scheme_request.
+  virtual void on_orphan_scheme_request(const std::string& scheme, HttpRequest request,
+                                        Responder respond) = 0;
 };
 
 // The user's folders as the system names them.

@@ -44,6 +44,8 @@ class GtkApp final : public platform::App {
   void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
 
   const platform::AppIdentity& identity() const { return identity_; }
+  // The shell's receiver while the loop runs, else null.
+  platform::AppEvents* events() const { return events_; }
 
   // Used by windows.
   const platform::Menu* menu() const { return menu_installed_ ? &menu_ : nullptr; }

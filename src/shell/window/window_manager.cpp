@@ -92,6 +92,25 @@ bool WindowManager::present_all() {
   return !windows_.empty();
 }
 
+void WindowManager::answer_without_web_view(const std::string& scheme,
+                                            platform::HttpRequest request,
+                                            platform::Responder respond) {
+  if (scheme == kInvokeScheme) {
+    // No web view: the bridge answers with its text for that before reading the request.
+    bridge_.handle_scheme_request({}, std::move(request), std::move(respond));
+    return;
+  }
+  // The origin of the page that asked went with its web view: "null" lets no
+  // page read the reply.
+  const AppContext* context = &context_;
+  tasks_.spawn([context, url = std::move(request.url), respond = std::move(respond)] {
+    LocalContentResponse answer =
+        answer_local_content(context->assets, context->config.app.security, url, "null");
+    respond(platform::HttpResponse{answer.status, std::move(answer.headers),
+                                   std::move(answer.body)});
+  });
+}
+
 void WindowManager::forget(const std::string& label) {
   windows_.erase(label);
   if (windows_.empty() && last_window_closed_) last_window_closed_();

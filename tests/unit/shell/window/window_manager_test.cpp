@@ -151,6 +151,33 @@ TEST_F(WindowManagerTest, ACrashReloadsTheLastAddressAlsoAfterSameDocumentMoves)
   EXPECT_EQ(window.loads, (std::vector<std::string>{"https://app.velmar.kr/chats/42#last"}));
 }
 
+TEST_F(WindowManagerTest, SchemeRequestsOfAWebViewTornDownGetTheGoneAnswers) {
+  auto answer = [&](const std::string& scheme, platform::HttpRequest request) {
+    std::promise<platform::HttpResponse> answered;
+    auto future = answered.get_future();
+    windows_.answer_without_web_view(scheme, std::move(request),
+                                     [&answered](platform::HttpResponse response) {
+                                       answered.set_value(std::move(response));
+                                     });
+    return future.get();
+  };
+  auto header = [](const platform::HttpResponse& r, const std::string& name) {
+    for (const auto& [n, v] : r.headers) {
+      if (n == name) return v;
+    }
+    return std::string("(none)");
+  };
+  const auto invoke = answer("ipc", {"POST", "ipc://localhost/plugin%3Awindow%7Ctitle", {}, "{}"});
+  EXPECT_EQ(invoke.status, 500);
+  EXPECT_EQ(invoke.body, "failed to acquire webview reference");
+  EXPECT_EQ(header(invoke, "Content-Type"), "text/plain");
+  EXPECT_EQ(answer("ipc", {"GET", "ipc://localhost/x", {}, ""}).status, 405);
+  const auto local = answer("deskhost", {"GET", "deskhost://localhost/a/?x=1", {}, ""});
+  EXPECT_EQ(local.status, 500);
+  EXPECT_EQ(local.body, "asset not found: a");
+  EXPECT_EQ(header(local, "Access-Control-Allow-Origin"), "null");
+}
+
 TEST_F(WindowManagerTest, NavigationAndNewWindows) {
   ASSERT_TRUE(windows_.open(spec("main")).ok());
   platform::WindowEvents& events = app_.windows[0]->events;
