@@ -1,6 +1,8 @@
 // One window's receiver of the platform's reports.
 #include "shell/window/managed_window.hpp"
 
+#include <utility>
+
 #include "base/deferred.hpp"
 #include "base/log.hpp"
 #include "base/trace.hpp"
@@ -50,11 +52,27 @@ const std::shared_ptr<WebViewHandle>& WindowManager::ManagedWindow::handle() con
 void WindowManager::ManagedWindow::make_handle() {
   std::weak_ptr<ManagedWindow> weak = weak_from_this();
   platform::App* app = &owner_.app_;
-  handle_ = std::make_shared<WebViewHandle>(label_, label_, [weak, app](std::string script) {
-    app->post([weak, script = std::move(script)]() mutable {
-      if (auto window = weak.lock()) window->scripts_.evaluate(std::move(script));
-    });
-  });
+  // Says "not accepted" also when the posted task never runs (the loop ended
+  // first): whoever waits for the answer is answered either way.
+  struct Answer {
+    WebViewHandle::Accepted accepted;
+    void operator()(bool taken) {
+      if (auto once = std::exchange(accepted, nullptr)) once(taken);
+    }
+    ~Answer() { (*this)(false); }
+  };
+  handle_ = std::make_shared<WebViewHandle>(
+      label_, label_, [weak, app](std::string script, WebViewHandle::Accepted accepted) {
+        auto answer = std::make_shared<Answer>();
+        answer->accepted = std::move(accepted);
+        app->post([weak, script = std::move(script), answer]() mutable {
+          auto window = weak.lock();
+          // The handle is dropped when the native window is destroyed.
+          const bool alive = window && window->native_ && window->handle_;
+          if (alive) window->scripts_.evaluate(std::move(script));
+          (*answer)(alive);
+        });
+      });
 }
 
 bool WindowManager::ManagedWindow::on_close_requested() {
