@@ -132,7 +132,9 @@ struct WindowSetup {
   std::vector<UserScript> scripts;
   std::vector<std::string> schemes;  // custom schemes answered by WindowEvents
   // The message channel page scripts post to (WindowEvents::on_script_message);
-  // empty: none.
+  // empty: none. A script of the main frame posts a value by dispatching on its
+  // document a CustomEvent named "velmar-message:" + this name with the value
+  // as detail; no listener of the page sees it, and no sub-frame can post.
   std::string message_channel;
   DataStore data_store;
   bool automation = false;  // the browsing context allows automation
@@ -315,8 +317,9 @@ class WindowEvents {
   // now or later, from any thread.
   virtual void on_scheme_request(const std::string& scheme, HttpRequest request,
                                  Responder respond) = 0;
-  // A value posted to WindowSetup::message_channel: its text, or nothing when it
-  // is not a string. `frame_url` is the best known address of the posting frame.
+  // A value posted to WindowSetup::message_channel by the main frame: its
+  // text, or nothing when it is not a string. `frame_url` is the main frame's
+  // address when it posted.
   virtual void on_script_message(const std::string& frame_url, std::optional<std::string> text) = 0;
   // A page of this web view shows a notification (its origin may notify):
   // return the texts to send to `service`, or nothing to drop it. Dropped or

@@ -56,6 +56,7 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
     signals_.push_back(connect(content_manager_.get(),
                                ("script-message-received::" + setup_.message_channel).c_str(),
                                on_script_message, this));
+    install_message_relay();
   }
   give_page_content();
   signals_.push_back(
