@@ -259,8 +259,10 @@ std::optional<std::pair<double, double>> GtkApp::work_area() const {
   return std::make_pair(static_cast<double>(area.width), static_cast<double>(area.height));
 }
 
-void GtkApp::cancel_downloads(const std::string& reason) {
+void GtkApp::cancel_downloads(const std::string& reason,
+                              std::chrono::milliseconds report_wait) {
   assert_main_thread("cancel_downloads");
+  downloads_.take_reports(report_wait);
   downloads_.cancel_all(reason);
 }
 
