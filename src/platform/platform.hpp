@@ -106,6 +106,7 @@ struct WindowOptions {
   bool file_drops = true;  // file drags are reported (WindowEvents::on_file_drag)
   std::optional<std::string> window_class;
   std::optional<bool> dark;  // the appearance asked for; absent: the system's
+  std::optional<Color> background;  // the window's own background; absent: the theme's
 };
 
 // How a web view behaves, resolved by the shell.

@@ -165,6 +165,20 @@ void WindowGtk::apply_window_settings() {
     gtk_window_set_wmclass(window, options.window_class->c_str(), options.window_class->c_str());
     G_GNUC_END_IGNORE_DEPRECATIONS
   }
+  if (options.background) {
+    const Color& c = *options.background;
+    // Opacity in thousandths, written without the locale's decimal separator.
+    const int milli = c.alpha * 1000 / 255;
+    const std::string fraction = std::to_string(1000 + milli % 1000).substr(1);
+    const std::string rule = "window { background-color: rgba(" + std::to_string(c.red) + "," +
+                             std::to_string(c.green) + "," + std::to_string(c.blue) + "," +
+                             std::to_string(milli / 1000) + "." + fraction + "); }";
+    GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window_),
+                                   GTK_STYLE_PROVIDER(css.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
   if (options.dark) {
     // GTK 3 chooses dark or light per application, not per window.
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *options.dark,

@@ -474,6 +474,9 @@ TEST_F(WindowManagerTest, TheWebViewGetsTheShellsFixedSettings) {
   const platform::WebViewOptions& other = app_.setups.at(1).web_view;
   EXPECT_FALSE(other.javascript);
   EXPECT_EQ(other.background, (Color{1, 2, 3, 4}));
+  // The window takes the colour as well as its web view.
+  EXPECT_FALSE(app_.setups.at(0).window.background);
+  EXPECT_EQ(app_.setups.at(1).window.background, (Color{1, 2, 3, 4}));
   EXPECT_EQ(other.proxy, "http://proxy.velmar.kr:3128");
 }
 
