@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/log.hpp"
 #include "base/trace.hpp"
 #include "context/local_content.hpp"
 #include "shell/commands/builtin_families.hpp"
@@ -62,14 +63,23 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
     setup.scripts.push_back(notification_script());
   }
   setup.context_menu = context_menu_offers();
-  if (spec.incognito) {
-    setup.data_store.kind = platform::DataStore::Kind::Ephemeral;
-  } else if (spec.dataDirectory) {
+  // A data directory is made whatever else is set, incognito included.
+  if (spec.dataDirectory) {
     std::error_code ec;
     std::filesystem::create_directories(*spec.dataDirectory, ec);
     if (ec)
       return fail(ErrorKind::Platform,
                   "cannot create data directory " + *spec.dataDirectory + ": " + ec.message());
+  }
+  if (spec.incognito) {
+    setup.data_store.kind = platform::DataStore::Kind::Ephemeral;
+  } else if (spec.dataDirectory) {
+    // A browsing context keeps its data in one folder: the folder named
+    // outright wins over the identifier, which only names a folder for it.
+    if (spec.dataStoreIdentifier) {
+      log::warning("window `" + spec.label + "`: dataStoreIdentifier ignored, its data goes to " +
+                   "the dataDirectory " + *spec.dataDirectory);
+    }
     setup.data_store.data_directory = *spec.dataDirectory;
   } else if (spec.dataStoreIdentifier) {
     setup.data_store.identifier = hex(*spec.dataStoreIdentifier);

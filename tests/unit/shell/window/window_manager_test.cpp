@@ -480,6 +480,37 @@ TEST_F(WindowManagerTest, TheWebViewGetsTheShellsFixedSettings) {
   EXPECT_EQ(other.proxy, "http://proxy.velmar.kr:3128");
 }
 
+TEST_F(WindowManagerTest, DataDirectoryIsMadeAlsoWhenIncognitoAndWinsOverAnIdentifier) {
+  const auto folder = std::filesystem::temp_directory_path() / "velmar-wm-data";
+  std::filesystem::remove_all(folder);
+  const DataStoreIdentifier id{0xab, 1};
+  struct Case {
+    const char* label;
+    bool incognito;
+    bool identifier;
+    platform::DataStore::Kind kind;
+    bool directory_used;
+  } cases[] = {
+      {"private", true, false, platform::DataStore::Kind::Ephemeral, false},
+      {"both", false, true, platform::DataStore::Kind::Persistent, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WindowSpec data = spec(c.label);
+    data.incognito = c.incognito;
+    data.dataDirectory = (folder / c.label / "deep").string();
+    if (c.identifier) data.dataStoreIdentifier = id;
+    ASSERT_TRUE(windows_.open(data).ok());
+    EXPECT_TRUE(std::filesystem::is_directory(*data.dataDirectory));
+    const platform::DataStore& store = app_.setups.at(n++).data_store;
+    EXPECT_EQ(store.kind, c.kind);
+    EXPECT_EQ(store.data_directory == std::filesystem::path(*data.dataDirectory), c.directory_used);
+    EXPECT_TRUE(store.identifier.empty());
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(WindowManagerTest, PreventOverflowFitsTheWindowIntoTheWorkArea) {
   struct Case {
     std::optional<PreventOverflow> prevent;
