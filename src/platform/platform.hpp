@@ -60,6 +60,19 @@ struct UserScript {
 };
 
 // Where a web view keeps cookies, storage and caches.
+// A rectangle in logical points, in the desktop's coordinates.
+struct Area {
+  double x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Area&, const Area&) = default;
+};
+
+// One screen of the desktop.
+struct Screen {
+  Area bounds;     // the whole screen
+  Area work_area;  // the part windows may cover (no panels, no docks)
+  bool primary = false;
+};
+
 struct DataStore {
   enum class Kind { Persistent, Ephemeral };
   Kind kind = Kind::Persistent;
@@ -499,6 +512,8 @@ class App {
   // Width and height (logical points) of the primary monitor's work area,
   // the part windows may cover; nothing when no monitor is known.
   virtual std::optional<std::pair<double, double>> work_area() const = 0;
+  // Every screen, in the system's order; empty when none is known.
+  virtual std::vector<Screen> screens() const = 0;
   virtual Result<void> install_menu(const Menu& menu) = 0;
   virtual Result<std::unique_ptr<Window>> create_window(const WindowSetup& setup,
                                                         WindowEvents& events) = 0;

@@ -30,6 +30,7 @@ class GtkApp final : public platform::App {
   std::optional<std::filesystem::path> user_folder(platform::UserFolder folder) const override;
   bool dark_appearance() const override;
   std::optional<std::pair<double, double>> work_area() const override;
+  std::vector<platform::Screen> screens() const override;
   void cancel_downloads(const std::string& reason,
                         std::chrono::milliseconds report_wait) override;
   Result<void> install_menu(const platform::Menu& menu) override;

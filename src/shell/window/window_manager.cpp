@@ -49,6 +49,13 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
 
   platform::WindowSetup setup;
   setup.window = window_options(spec, spec.preventOverflow ? app_.work_area() : std::nullopt);
+  if (spec.center) {
+    // Not the toolkit's own centring, which may pick the screen under the pointer.
+    std::optional<std::pair<double, double>> configured;
+    if (spec.x && spec.y) configured = std::make_pair(*spec.x, *spec.y);
+    setup.window.position = centred_position(app_.screens(), configured,
+                                             {setup.window.width, setup.window.height});
+  }
   setup.window.icon = context_.icon;  // each window owns its copy
   setup.web_view = web_view_options(spec, app_.user_agent_platform());
   setup.url = *address;

@@ -126,6 +126,7 @@ class FakeApp final : public platform::App {
   }
   bool dark_appearance() const override { return dark; }
   std::optional<std::pair<double, double>> work_area() const override { return area; }
+  std::vector<platform::Screen> screens() const override { return screen_list; }
   void cancel_downloads(const std::string& reason, std::chrono::milliseconds wait) override {
     download_cancels.push_back(reason);
     download_report_waits.push_back(wait);
@@ -191,6 +192,7 @@ class FakeApp final : public platform::App {
   std::string agent_platform = "X11; Linux aarch64";
   bool dark = false;
   std::optional<std::pair<double, double>> area{{1920, 1050}};
+  std::vector<platform::Screen> screen_list;
   std::vector<std::string> download_cancels;  // the reason of each order, in order
   std::vector<std::chrono::milliseconds> download_report_waits;  // beside each order
   bool fail_windows = false;

@@ -561,7 +561,19 @@ TEST_F(WindowManagerTest, WindowOptionsAreResolvedFromTheSpec) {
   EXPECT_EQ(options.dark, true);
   EXPECT_FALSE(options.decorated);
   EXPECT_FALSE(options.file_drops);
-  EXPECT_FALSE(app_.setups.at(1).window.position);
+  EXPECT_FALSE(app_.setups.at(1).window.position);  // no screen known: the toolkit centres
+
+  // Centred by the shell on the screen that holds the given position.
+  app_.screen_list = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, true},
+                      {{1920, 0, 1000, 1000}, {1920, 100, 1000, 900}, false}};
+  centred.label = "second";
+  centred.x = 2000;
+  centred.width = 600;
+  centred.height = 400;
+  centred.minWidth.reset();
+  centred.minHeight.reset();
+  ASSERT_TRUE(windows_.open(centred).ok());
+  EXPECT_EQ(app_.setups.at(2).window.position, std::make_pair(2120.0, 350.0));
 }
 
 }  // namespace
