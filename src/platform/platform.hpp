@@ -533,12 +533,8 @@ class App {
   // Runs `task` on the main thread after `delay`, as post() does. Main thread only.
   virtual void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) = 0;
   // Cancels every download still running: each one's
-  // DownloadDestination::failed runs with `reason`. Before that it takes, for
-  // at most `report_wait`, the reports the web view has already sent of the
-  // files it made (DownloadDestination::created) or of downloads that ended,
-  // so the shell knows every file it is to remove. Main thread, after run().
-  virtual void cancel_downloads(const std::string& reason,
-                                std::chrono::milliseconds report_wait) = 0;
+  // DownloadDestination::failed runs with `reason`.
+  virtual void cancel_downloads(const std::string& reason) = 0;
   // Hands an address the web view cannot show to the desktop's default
   // program for its scheme, without waiting; failures are logged.
   virtual void open_external(const std::string& url) = 0;

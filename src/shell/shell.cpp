@@ -118,7 +118,7 @@ Result<void> Shell::start() {
 Result<int> Shell::run() {
   const int code = app_.run(*this);
   // Nothing half-written stays in the Downloads folder.
-  app_.cancel_downloads(kQuitDownloadReason, kDownloadReportWait);
+  app_.cancel_downloads(kQuitDownloadReason);
   parts_->bridge.families().deliver(RunEvent::Exit);
   if (setup_error_) return fail(*setup_error_);
   return code;

@@ -2,7 +2,6 @@
 // built it, installs the menu, opens the configured windows and runs the loop.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,10 +14,6 @@ namespace velmar {
 
 // Why downloads still running when the loop ends fail.
 inline constexpr const char* kQuitDownloadReason = "the application ended";
-// How long quitting waits for the web view's reports of files it made for
-// downloads, read before those files are removed. Spent only while a
-// download's report is missing; on a busy machine it comes within moments.
-inline constexpr std::chrono::milliseconds kDownloadReportWait{2000};
 
 class Shell final : private platform::AppEvents {
  public:

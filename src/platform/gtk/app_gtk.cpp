@@ -278,10 +278,8 @@ std::vector<platform::Screen> GtkApp::screens() const {
   return screens;
 }
 
-void GtkApp::cancel_downloads(const std::string& reason,
-                              std::chrono::milliseconds report_wait) {
+void GtkApp::cancel_downloads(const std::string& reason) {
   assert_main_thread("cancel_downloads");
-  downloads_.take_reports(report_wait);
   downloads_.cancel_all(reason);
 }
 

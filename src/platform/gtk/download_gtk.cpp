@@ -44,9 +44,9 @@ gboolean DownloadsGtk::on_decide_destination(WebKitDownload* download, const gch
 void DownloadsGtk::on_created(WebKitDownload* download, const gchar*, gpointer data) {
   auto* self = static_cast<DownloadsGtk*>(data);
   auto found = self->active_.find(download);
-  if (found == self->active_.end()) return;
-  found->second.created = true;
-  if (found->second.destination.created) found->second.destination.created();
+  if (found != self->active_.end() && found->second.destination.created) {
+    found->second.destination.created();
+  }
 }
 
 void DownloadsGtk::on_failed(WebKitDownload* download, GError* error, gpointer data) {
@@ -65,24 +65,6 @@ void DownloadsGtk::fail(WebKitDownload* download, const std::string& reason) {
   active_.erase(found);
   active.signals.clear();
   if (active.destination.failed) active.destination.failed(reason);
-}
-
-void DownloadsGtk::take_reports(std::chrono::milliseconds wait) {
-  // WebKit's reports arrive as messages read on the main context. When its
-  // download process has died with the program (Ctrl+C reaches the whole
-  // process group), the report of files it made may still be unread: the
-  // shell would not know them and leave them behind.
-  auto unreported = [this] {
-    for (const auto& [download, active] : active_) {
-      if (!active.created) return true;
-    }
-    return false;
-  };
-  const gint64 deadline = g_get_monotonic_time() + wait.count() * 1000;
-  while (unreported() && g_get_monotonic_time() < deadline) {
-    // Short naps keep the wait bounded: a blocking iteration could sleep past it.
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
-  }
 }
 
 void DownloadsGtk::cancel_all(const std::string& reason) {

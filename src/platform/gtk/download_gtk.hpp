@@ -4,7 +4,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,9 +21,6 @@ class DownloadsGtk {
   ~DownloadsGtk();
 
   void watch(WebKitWebContext* context);
-  // Runs the main context, for at most `wait`, until every unfinished
-  // download has reported its files made.
-  void take_reports(std::chrono::milliseconds wait);
   // Cancels every unfinished download, removes its files and reports it failed.
   void cancel_all(const std::string& reason);
 
@@ -32,7 +28,6 @@ class DownloadsGtk {
   struct Active {
     GObjectPtr<WebKitDownload> download;
     platform::DownloadDestination destination;
-    bool created = false;  // its files are made and the shell was told
     std::vector<SignalConnection> signals;
   };
 

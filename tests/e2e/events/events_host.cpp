@@ -36,9 +36,7 @@ class RenamedApp final : public platform::App {
   std::optional<std::pair<double, double>> work_area() const override {
     return app_->work_area();
   }
-  void cancel_downloads(const std::string& reason, std::chrono::milliseconds wait) override {
-    app_->cancel_downloads(reason, wait);
-  }
+  void cancel_downloads(const std::string& reason) override { app_->cancel_downloads(reason); }
   Result<void> install_menu(const platform::Menu& menu) override {
     return app_->install_menu(menu);
   }

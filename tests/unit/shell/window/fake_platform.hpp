@@ -127,10 +127,7 @@ class FakeApp final : public platform::App {
   bool dark_appearance() const override { return dark; }
   std::optional<std::pair<double, double>> work_area() const override { return area; }
   std::vector<platform::Screen> screens() const override { return screen_list; }
-  void cancel_downloads(const std::string& reason, std::chrono::milliseconds wait) override {
-    download_cancels.push_back(reason);
-    download_report_waits.push_back(wait);
-  }
+  void cancel_downloads(const std::string& reason) override { download_cancels.push_back(reason); }
   Result<void> install_menu(const platform::Menu& menu) override {
     installed_menu = menu;
     return {};
@@ -194,7 +191,6 @@ class FakeApp final : public platform::App {
   std::optional<std::pair<double, double>> area{{1920, 1050}};
   std::vector<platform::Screen> screen_list;
   std::vector<std::string> download_cancels;  // the reason of each order, in order
-  std::vector<std::chrono::milliseconds> download_report_waits;  // beside each order
   bool fail_windows = false;
   std::optional<platform::Menu> installed_menu;
   std::vector<platform::WindowSetup> setups;

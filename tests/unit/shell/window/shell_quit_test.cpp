@@ -17,9 +17,6 @@ TEST(ShellQuit, DownloadsStillRunningWhenTheLoopEndsAreCancelled) {
   ASSERT_TRUE(code.ok());
   EXPECT_EQ(app.setups.size(), 1u);
   EXPECT_EQ(app.download_cancels, std::vector<std::string>{"the application ended"});
-  // The web view's reports of files already made are read first, for a bounded time.
-  ASSERT_EQ(app.download_report_waits.size(), 1u);
-  EXPECT_GT(app.download_report_waits[0].count(), 0);
 }
 
 }  // namespace
