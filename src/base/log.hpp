@@ -7,7 +7,7 @@
 
 namespace velmar::log {
 
-enum class Level { Debug, Info, Warning };
+enum class Level { Debug, Info, Warning, Error };
 
 // Receives every line. Called from any thread; must be thread-safe.
 using Sink = void (*)(Level level, std::string_view message);
@@ -19,5 +19,6 @@ void write(Level level, std::string_view message);
 inline void debug(std::string_view message) { write(Level::Debug, message); }
 inline void info(std::string_view message) { write(Level::Info, message); }
 inline void warning(std::string_view message) { write(Level::Warning, message); }
+inline void error(std::string_view message) { write(Level::Error, message); }
 
 }  // namespace velmar::log

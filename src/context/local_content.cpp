@@ -194,6 +194,7 @@ LocalContentResponse answer_local_content(const AssetTable& assets,
     response.status = 500;
     response.headers = {{"Content-Type", "text/plain"}, allow_origin};
     response.body = "asset not found: " + lookup;
+    log::error(response.body);
     return response;
   }
 

@@ -60,6 +60,19 @@ struct UserScript {
 };
 
 // Where a web view keeps cookies, storage and caches.
+// A rectangle in logical points, in the desktop's coordinates.
+struct Area {
+  double x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Area&, const Area&) = default;
+};
+
+// One screen of the desktop.
+struct Screen {
+  Area bounds;     // the whole screen
+  Area work_area;  // the part windows may cover (no panels, no docks)
+  bool primary = false;
+};
+
 struct DataStore {
   enum class Kind { Persistent, Ephemeral };
   Kind kind = Kind::Persistent;
@@ -106,6 +119,7 @@ struct WindowOptions {
   bool file_drops = true;  // file drags are reported (WindowEvents::on_file_drag)
   std::optional<std::string> window_class;
   std::optional<bool> dark;  // the appearance asked for; absent: the system's
+  std::optional<Color> background;  // the window's own background; absent: the theme's
 };
 
 // How a web view behaves, resolved by the shell.
@@ -163,7 +177,9 @@ struct WindowSetup {
   std::vector<UserScript> scripts;
   std::vector<std::string> schemes;  // custom schemes answered by WindowEvents
   // The message channel page scripts post to (WindowEvents::on_script_message);
-  // empty: none.
+  // empty: none. A script of the main frame posts a value by dispatching on its
+  // document a CustomEvent named "velmar-message:" + this name with the value
+  // as detail; no listener of the page sees it, and no sub-frame can post.
   std::string message_channel;
   DataStore data_store;
   bool automation = false;  // the browsing context allows automation
@@ -362,6 +378,10 @@ class WindowEvents {
   // A download started: return where to write it, or nothing to cancel it.
   virtual std::optional<DownloadDestination> on_download(const std::string& suggested_name) = 0;
   virtual void on_load(LoadEvent event, const std::string& url) = 0;
+  // The web view's address changed: a load starting or committing, or a
+  // same-document navigation (history.pushState, a fragment). Never reported
+  // empty.
+  virtual void on_address_changed(const std::string& /*url*/) {}
   // The main frame's load of `url` failed: return true to keep the web view's
   // own error page away (the shell shows a page of its own, or nothing
   // should change, as for a cancelled load).
@@ -382,8 +402,9 @@ class WindowEvents {
   // now or later, from any thread.
   virtual void on_scheme_request(const std::string& scheme, HttpRequest request,
                                  Responder respond) = 0;
-  // A value posted to WindowSetup::message_channel: its text, or nothing when it
-  // is not a string. `frame_url` is the best known address of the posting frame.
+  // A value posted to WindowSetup::message_channel by the main frame: its
+  // text, or nothing when it is not a string. `frame_url` is the main frame's
+  // address when it posted.
   virtual void on_script_message(const std::string& frame_url, std::optional<std::string> text) = 0;
   // A page of this web view shows a notification (its origin may notify):
   // return the texts to send to `service`, or nothing to drop it. Dropped or
@@ -526,6 +547,11 @@ class AppEvents {
   // when the shell presented its windows (or start-up is about to show them),
   // which the later launch takes as its cue to end.
   virtual bool on_reopen() = 0;
+  // A request to one of the shell's schemes (WindowSetup::schemes) whose web
+  // view no longer belongs to a window: it is being torn down. `respond` as
+  // in WindowEvents::on_scheme_request.
+  virtual void on_orphan_scheme_request(const std::string& scheme, HttpRequest request,
+                                        Responder respond) = 0;
 };
 
 // The user's folders as the system names them.
@@ -576,6 +602,8 @@ class App {
   // Width and height (logical points) of the primary monitor's work area,
   // the part windows may cover; nothing when no monitor is known.
   virtual std::optional<std::pair<double, double>> work_area() const = 0;
+  // Every screen, in the system's order; empty when none is known.
+  virtual std::vector<Screen> screens() const = 0;
   virtual Result<void> install_menu(const Menu& menu) = 0;
   virtual Result<std::unique_ptr<Window>> create_window(const WindowSetup& setup,
                                                         WindowEvents& events) = 0;

@@ -154,4 +154,9 @@ void Shell::on_theme_changed(bool dark) {
 // start-up has opened its windows, they come to the front by themselves.
 bool Shell::on_reopen() { return parts_->windows.present_all() || !ready_; }
 
+void Shell::on_orphan_scheme_request(const std::string& scheme, platform::HttpRequest request,
+                                     platform::Responder respond) {
+  parts_->windows.answer_without_web_view(scheme, std::move(request), std::move(respond));
+}
+
 }  // namespace velmar

@@ -31,6 +31,8 @@ class Shell final : private platform::AppEvents {
   void on_quit_requested() override;
   void on_theme_changed(bool dark) override;
   bool on_reopen() override;
+  void on_orphan_scheme_request(const std::string& scheme, platform::HttpRequest request,
+                                platform::Responder respond) override;
 
   struct Parts;
   AppContext context_;

@@ -1,5 +1,5 @@
 """The shell's diagnostics: GLib's log under the velmar domain, debug lines
-only when G_MESSAGES_DEBUG asks for them."""
+only when G_MESSAGES_DEBUG asks for them, errors always."""
 
 import unittest
 
@@ -23,7 +23,7 @@ class LogTest(ShellTestCase):
         self.assertEqual(self.server.report("fetched"), 500)
         return shell
 
-    def test_local_content_fallbacks_are_debug_lines(self):
+    def test_local_content_fallbacks_are_debug_lines_and_the_miss_an_error(self):
         for env, shown in [({}, False), ({"G_MESSAGES_DEBUG": "velmar"}, True),
                            ({"G_MESSAGES_DEBUG": "all"}, True),
                            ({"G_MESSAGES_DEBUG": "other"}, False)]:
@@ -32,6 +32,10 @@ class LogTest(ShellTestCase):
                 output = shell.error_output()
                 for line in FALLBACKS:
                     self.assertEqual(line in output, shown, output)
+                # The miss itself is recorded at error level whatever is asked for.
+                miss = [line for line in output.splitlines() if "asset not found: app" in line]
+                self.assertEqual(len(miss), 1, output)
+                self.assertIn("velmar-CRITICAL", miss[0])
                 if shown:
                     self.assertIn("velmar-DEBUG", output)
                     # In the order they are tried.

@@ -75,6 +75,26 @@ class RecoveryTest(ShellTestCase):
         wait_until(lambda: self.pixel(window) == "FFFFFF", 10, 0.2, "the hosted page back")
         self.assertIsNone(shell.process.poll())
 
+    def test_a_crash_reloads_the_route_a_single_page_application_moved_to(self):
+        # The first load moves with pushState and then a fragment, as an
+        # application's router does. It reports after an invoke has been
+        # answered: the shell has then heard of the moves, which the web
+        # process sent it before the invoke.
+        moves = ("(async () => { if (location.pathname === '/') {"
+                 " history.pushState(null, '', '/chats/42'); location.hash = 'last'; }"
+                 " await window.__DESKHOST_INTERNALS__.invoke('plugin:window|title').catch(() => {});"
+                 + report_script("loaded", "location.href") + "; })();")
+        for path in ("/", "/chats/42"):
+            self.server.page(path, "<!doctype html><title>hosted</title><script>" + moves
+                             + "</script>")
+        shell = self.start_shell()
+        self.assertEqual(self.server.report("loaded", timeout=20), ORIGIN + "/chats/42#last")
+        for pid in wait_until(lambda: shell.children("WebKitWebProces"), what="the web process"):
+            os.kill(pid, signal.SIGKILL)
+        self.server.report("loaded", count=2, timeout=60)
+        self.assertEqual(self.server.reports_named("loaded")[1], ORIGIN + "/chats/42#last",
+                         shell.error_output())
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -267,6 +267,25 @@ std::optional<std::pair<double, double>> GtkApp::work_area() const {
   return std::make_pair(static_cast<double>(area.width), static_cast<double>(area.height));
 }
 
+std::vector<platform::Screen> GtkApp::screens() const {
+  assert_main_thread("screens");
+  std::vector<platform::Screen> screens;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return screens;
+  auto area = [](const GdkRectangle& r) {
+    return platform::Area{static_cast<double>(r.x), static_cast<double>(r.y),
+                          static_cast<double>(r.width), static_cast<double>(r.height)};
+  };
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle bounds, work;
+    gdk_monitor_get_geometry(monitor, &bounds);
+    gdk_monitor_get_workarea(monitor, &work);
+    screens.push_back({area(bounds), area(work), gdk_monitor_is_primary(monitor) != FALSE});
+  }
+  return screens;
+}
+
 void GtkApp::cancel_downloads(const std::string& reason) {
   assert_main_thread("cancel_downloads");
   downloads_.cancel_all(reason);

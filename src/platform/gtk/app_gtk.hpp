@@ -32,6 +32,7 @@ class GtkApp final : public platform::App {
   std::optional<std::filesystem::path> user_folder(platform::UserFolder folder) const override;
   bool dark_appearance() const override;
   std::optional<std::pair<double, double>> work_area() const override;
+  std::vector<platform::Screen> screens() const override;
   void cancel_downloads(const std::string& reason) override;
   Result<void> install_menu(const platform::Menu& menu) override;
   Result<std::unique_ptr<platform::Window>> create_window(const platform::WindowSetup& setup,
@@ -47,6 +48,8 @@ class GtkApp final : public platform::App {
   platform::SandboxSupport sandbox_support() override;
 
   const platform::AppIdentity& identity() const { return identity_; }
+  // The shell's receiver while the loop runs, else null.
+  platform::AppEvents* events() const { return events_; }
 
   // Used by windows.
   const platform::Menu* menu() const { return menu_installed_ ? &menu_ : nullptr; }

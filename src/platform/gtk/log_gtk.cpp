@@ -18,6 +18,8 @@ GLogLevelFlags glib_level(log::Level level) {
     case log::Level::Debug: return G_LOG_LEVEL_DEBUG;
     case log::Level::Info: return G_LOG_LEVEL_INFO;
     case log::Level::Warning: return G_LOG_LEVEL_WARNING;
+    // GLib's own error level ends the program.
+    case log::Level::Error: return G_LOG_LEVEL_CRITICAL;
   }
   return G_LOG_LEVEL_WARNING;
 }

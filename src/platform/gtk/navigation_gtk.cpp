@@ -129,6 +129,12 @@ gboolean WindowGtk::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*,
              : FALSE;
 }
 
+void WindowGtk::on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  // Emptied once the web process has died (after its termination report).
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri && *uri) static_cast<WindowGtk*>(data)->events_.on_address_changed(uri);
+}
+
 void WindowGtk::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                           gpointer data) {
   // A reload that we asked for ourselves is no crash.

@@ -67,8 +67,9 @@ void finish_request(WebKitURISchemeRequest* request, const platform::HttpRespons
 void deliver(std::unique_ptr<BodyRead> read) {
   WebKitURISchemeRequest* request = read->request.get();
   WindowGtk* window = WindowGtk::from_web_view(webkit_uri_scheme_request_get_web_view(request));
-  if (!window) {
-    // The web view is being torn down; its page is gone with it.
+  platform::AppEvents* app_events = read->handler->app->events();
+  if (!window && !app_events) {
+    // The loop has ended: nobody is left to answer.
     finish_with_error(request, "web view is gone");
     return;
   }
@@ -77,6 +78,14 @@ void deliver(std::unique_ptr<BodyRead> read) {
                        [](GObject* request, const platform::HttpResponse& response) {
                          finish_request(WEBKIT_URI_SCHEME_REQUEST(request), response);
                        });
+  if (!window) {
+    // The web view is being torn down: the shell answers for it.
+    guarded("scheme request", [&] {
+      app_events->on_orphan_scheme_request(read->handler->scheme, std::move(read->http),
+                                           std::move(respond));
+    });
+    return;
+  }
   guarded("scheme request", [&] {
     window->events().on_scheme_request(read->handler->scheme, std::move(read->http),
                                        std::move(respond));

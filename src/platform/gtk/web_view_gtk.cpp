@@ -4,16 +4,43 @@
 #include "platform/gtk/log_gtk.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/window_gtk.hpp"
+#include "velmar_platform_gtk_scripts/gtk_scripts.hpp"
 
 namespace velmar::gtk {
+namespace {
+
+// The message channel's world: page scripts, in the unnamed world, cannot
+// reach its handler.
+constexpr const char* kMessageWorld = "velmar-message";
+
+std::string replace_all(std::string text, std::string_view from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+void WindowGtk::install_message_relay() {
+  // The channel's name as a script string: the shell chooses it, and it is a
+  // plain word, but a quote in it must not end the literal.
+  GCharPtr name(g_strescape(setup_.message_channel.c_str(), nullptr));
+  const std::string source = replace_all(std::string(scripts::message_relay_text()),
+                                         "__CHANNEL__", "\"" + std::string(name.get()) + "\"");
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kMessageWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_manager_.get(), script);
+  webkit_user_script_unref(script);
+}
 
 void WindowGtk::give_page_content() {
   for (const auto& script : page_scripts_) {
     webkit_user_content_manager_add_script(content_manager_.get(), script.get());
   }
   if (!setup_.message_channel.empty()) {
-    webkit_user_content_manager_register_script_message_handler(content_manager_.get(),
-                                                                setup_.message_channel.c_str());
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        content_manager_.get(), setup_.message_channel.c_str(), kMessageWorld);
   }
   page_content_withheld_ = false;
 }
@@ -24,8 +51,8 @@ void WindowGtk::withhold_page_content() {
     webkit_user_content_manager_remove_script(content_manager_.get(), script.get());
   }
   if (!setup_.message_channel.empty()) {
-    webkit_user_content_manager_unregister_script_message_handler(content_manager_.get(),
-                                                                  setup_.message_channel.c_str());
+    webkit_user_content_manager_unregister_script_message_handler_in_world(
+        content_manager_.get(), setup_.message_channel.c_str(), kMessageWorld);
   }
   page_content_withheld_ = true;
 }
@@ -113,19 +140,25 @@ void WindowGtk::go_forward() {
 void WindowGtk::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                   gpointer data) {
   auto* self = static_cast<WindowGtk*>(data);
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  // Only the relay posts here: [the main frame's address, the value posted].
+  JSCValue* message = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_array(message)) return;
+  GObjectPtr<JSCValue> address(jsc_value_object_get_property_at_index(message, 0));
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property_at_index(message, 1));
+  if (!address || !jsc_value_is_string(address.get()) || !value) return;
+  GCharPtr frame_url(jsc_value_to_string(address.get()));
   std::optional<std::string> text;
-  if (jsc_value_is_string(value)) {
+  if (jsc_value_is_string(value.get())) {
     // As bytes: a C string would end at the first NUL the page put in.
-    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    GBytes* bytes = jsc_value_to_string_as_bytes(value.get());
     gsize size = 0;
     const auto* data_bytes = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     text.emplace(data_bytes ? data_bytes : "", size);
     g_bytes_unref(bytes);
   }
-  // WebKitGTK does not say which frame posted; the main frame's address is the best known.
-  guarded("script message",
-          [&] { self->events_.on_script_message(self->current_url(), std::move(text)); });
+  guarded("script message", [&] {
+    self->events_.on_script_message(frame_url.get() ? frame_url.get() : "", std::move(text));
+  });
 }
 
 void WindowGtk::on_frame_input(WebKitUserContentManager*, WebKitJavascriptResult* result,

@@ -56,6 +56,7 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
     signals_.push_back(connect(content_manager_.get(),
                                ("script-message-received::" + setup_.message_channel).c_str(),
                                on_script_message, this));
+    install_message_relay();
   }
   give_page_content();
   signals_.push_back(
@@ -171,6 +172,20 @@ void WindowGtk::apply_window_settings() {
     gtk_window_set_wmclass(window, options.window_class->c_str(), options.window_class->c_str());
     G_GNUC_END_IGNORE_DEPRECATIONS
   }
+  if (options.background) {
+    const Color& c = *options.background;
+    // Opacity in thousandths, written without the locale's decimal separator.
+    const int milli = c.alpha * 1000 / 255;
+    const std::string fraction = std::to_string(1000 + milli % 1000).substr(1);
+    const std::string rule = "window { background-color: rgba(" + std::to_string(c.red) + "," +
+                             std::to_string(c.green) + "," + std::to_string(c.blue) + "," +
+                             std::to_string(milli / 1000) + "." + fraction + "); }";
+    GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window_),
+                                   GTK_STYLE_PROVIDER(css.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
   if (options.dark) {
     // GTK 3 chooses dark or light per application, not per window.
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *options.dark,
@@ -209,6 +224,7 @@ void WindowGtk::connect_signals() {
   signals_.push_back(connect(view_, "load-failed", on_load_failed, this));
   signals_.push_back(connect(view_, "load-failed-with-tls-errors", on_tls_errors, this));
   signals_.push_back(connect(view_, "web-process-terminated", on_web_process_terminated, this));
+  signals_.push_back(connect(view_, "notify::uri", on_uri_changed, this));
   signals_.push_back(connect(view_, "context-menu", on_context_menu, this));
   // The web view itself asks to go away (an automation session ending): the
   // window goes with it, as its only content.

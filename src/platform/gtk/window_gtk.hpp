@@ -58,6 +58,9 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   // The page scripts and the message channel: given to every page,
   // withheld from the shell's own.
   void give_page_content();
+  // The main frame's posts to the message channel reach it through a script
+  // world of the shell's own (scripts/message_relay.js).
+  void install_message_relay();
   void withhold_page_content();
   void leave_builtin_page();
 
@@ -85,6 +88,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
                                  gpointer self);
   static gboolean on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags,
                                 gpointer self);
+  static void on_uri_changed(WebKitWebView*, GParamSpec*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
   static gboolean on_button(GtkWidget*, GdkEventButton*, gpointer self);

@@ -21,22 +21,38 @@ class ChannelDataQueue;
 // thread may read it.
 class WebViewHandle {
  public:
-  WebViewHandle(std::string window_label, std::string webview_label,
-                std::function<void(std::string)> evaluate)
+  // Told whether a script was handed to the web view: false when the web view
+  // had gone first. Called once, on any thread.
+  using Accepted = std::function<void(bool accepted)>;
+  using Evaluator = std::function<void(std::string script, Accepted accepted)>;
+
+  WebViewHandle(std::string window_label, std::string webview_label, Evaluator evaluate)
       : window_label_(std::move(window_label)),
         webview_label_(std::move(webview_label)),
         evaluate_(std::move(evaluate)) {}
+  // For a web view that takes every script it is given.
+  WebViewHandle(std::string window_label, std::string webview_label,
+                std::function<void(std::string)> evaluate)
+      : WebViewHandle(std::move(window_label), std::move(webview_label),
+                      [evaluate = std::move(evaluate)](std::string script, Accepted accepted) {
+                        evaluate(std::move(script));
+                        if (accepted) accepted(true);
+                      }) {}
 
   const std::string& window_label() const { return window_label_; }
   const std::string& webview_label() const { return webview_label_; }
   // Runs a script in the page's main frame. Callable from any thread: the
   // window manager posts it to the main thread.
-  void evaluate(std::string script) const { evaluate_(std::move(script)); }
+  void evaluate(std::string script) const { evaluate_(std::move(script), {}); }
+  // The same, and then tells `accepted` whether the web view took it.
+  void evaluate(std::string script, Accepted accepted) const {
+    evaluate_(std::move(script), std::move(accepted));
+  }
 
  private:
   const std::string window_label_;
   const std::string webview_label_;
-  const std::function<void(std::string)> evaluate_;
+  const Evaluator evaluate_;
 };
 
 class PageBridge {

@@ -8,6 +8,10 @@
 
 namespace velmar {
 
+std::string in_own_scope(const std::string& script) {
+  return "(function () {\n" + script + "\n})();\n";
+}
+
 std::string fill_script(std::string_view source,
                         const std::vector<std::pair<std::string_view, std::string>>& values) {
   auto literals = values;
@@ -61,7 +65,7 @@ std::vector<platform::UserScript> build_page_scripts(const PageScriptValues& val
 
   for (const auto& family : families.families()) {
     if (family.page_script) {
-      scripts.push_back({"(function () {\n" + *family.page_script + "\n})();\n"});
+      scripts.push_back({in_own_scope(*family.page_script)});
     }
   }
   return scripts;

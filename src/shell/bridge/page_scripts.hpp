@@ -26,6 +26,12 @@ struct PageScriptValues {
 std::vector<platform::UserScript> build_page_scripts(const PageScriptValues& values,
                                                      const FamilyRegistry& families);
 
+// `script` inside a function of its own, called at once: its names stay out
+// of the page's global scope, where a page's own declaration of the same name
+// would fail to load. Every script the shell places into pages goes through it
+// unless it is written as one such function already.
+std::string in_own_scope(const std::string& script);
+
 // Replaces each placeholder (an identifier in the script) with its value
 // written as a JSON string, so no value can break out of its literal.
 std::string fill_script(std::string_view source,

@@ -24,7 +24,7 @@ FolderTable folders(const HostServices& host) {
 }  // namespace
 
 std::string zoom_script(const std::string& os_name) {
-  return fill_script(scripts::zoom_text(), {{"__OS_NAME__", os_name}});
+  return in_own_scope(fill_script(scripts::zoom_text(), {{"__OS_NAME__", os_name}}));
 }
 
 void register_builtin_families(PageBridge& bridge, const FamilyServices& services) {

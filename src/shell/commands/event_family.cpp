@@ -26,8 +26,11 @@ void listen(EventHub& hub, Invoke& invoke) {
   if (!target) return invoke.respond(error_reply(target.failure()));
   auto handler = read_argument(invoke, "handler", read_u32);
   if (!handler) return invoke.respond(error_reply(handler.failure()));
-  auto id = hub.listen(invoke.view, *event, *target, *handler);
-  invoke.respond(id ? InvokeReply{JsonText{std::to_string(*id)}} : error_reply(id.failure()));
+  hub.listen(invoke.view, *event, *target, *handler,
+             [respond = invoke.respond](Result<std::uint32_t> id) {
+               respond(id ? InvokeReply{JsonText{std::to_string(*id)}}
+                          : error_reply(id.failure()));
+             });
 }
 
 void unlisten(EventHub& hub, Invoke& invoke) {

@@ -20,22 +20,30 @@ void EventHub::remove_webview(const std::string& label) {
   registry_.erase(label);
 }
 
-Result<std::uint32_t> EventHub::listen(const std::weak_ptr<WebViewHandle>& view,
-                                       const std::string& event, const EventTarget& target,
-                                       std::uint32_t handler) {
+void EventHub::listen(const std::weak_ptr<WebViewHandle>& view, const std::string& event,
+                      const EventTarget& target, std::uint32_t handler,
+                      std::function<void(Result<std::uint32_t>)> done) {
+  static constexpr const char* kGone = "failed to acquire webview reference";
   auto page = view.lock();
-  if (!page) return fail(ErrorKind::NotFound, "failed to acquire webview reference");
+  if (!page) return done(fail(ErrorKind::NotFound, kGone));
   const std::uint32_t id = next_id_.fetch_add(1);
-  // The entry exists in the page before any delivery for it can be queued:
-  // both travel through the web view's one ordered evaluation queue.
-  std::lock_guard lock(registry_mutex_);
+  // Recorded once the page's web view has taken the script: an emit selects
+  // the listener only after that, and its script follows the listen script
+  // through the web view's one ordered evaluation queue.
   page->evaluate(
       fill_script_raw(scripts::listen_text(), {{"__EVENT_NAME__", to_json_text(event)},
                                                {"__LISTENER_ID__", std::to_string(id)},
                                                {"__TARGET__", event_target_json(target)},
-                                               {"__HANDLER_ID__", std::to_string(handler)}}));
-  registry_[page->webview_label()][event].push_back({target, id});
-  return id;
+                                               {"__HANDLER_ID__", std::to_string(handler)}}),
+      [this, label = page->webview_label(), event, target, id,
+       done = std::move(done)](bool accepted) {
+        if (!accepted) return done(fail(ErrorKind::NotFound, kGone));
+        {
+          std::lock_guard lock(registry_mutex_);
+          registry_[label][event].push_back({target, id});
+        }
+        done(id);
+      });
 }
 
 void EventHub::unlisten(const std::string& event, std::uint32_t id) {

@@ -48,10 +48,13 @@ class EventHub {
   // registered no longer count (a later window may reuse the label).
   void remove_webview(const std::string& label);
 
-  // Registers a listener of the page in `view`; the listener id, or the
-  // failure when the page's web view is gone.
-  Result<std::uint32_t> listen(const std::weak_ptr<WebViewHandle>& view, const std::string& event,
-                               const EventTarget& target, std::uint32_t handler);
+  // Registers a listener of the page in `view` and tells `done` its id, or the
+  // failure when the page's web view is gone. The listener is recorded only
+  // once its script was handed to the web view, so `done` may be called later,
+  // on another thread.
+  void listen(const std::weak_ptr<WebViewHandle>& view, const std::string& event,
+              const EventTarget& target, std::uint32_t handler,
+              std::function<void(Result<std::uint32_t>)> done);
   // Removes the listener id from every web view's entries for `event`.
   void unlisten(const std::string& event, std::uint32_t id);
   // Delivers `payload` (null for none) to the selected listeners, in the

@@ -1,6 +1,8 @@
 // One window's receiver of the platform's reports.
 #include "shell/window/managed_window.hpp"
 
+#include <utility>
+
 #include "base/deferred.hpp"
 #include "base/log.hpp"
 #include "base/trace.hpp"
@@ -61,11 +63,27 @@ const std::shared_ptr<WebViewHandle>& WindowManager::ManagedWindow::handle() con
 void WindowManager::ManagedWindow::make_handle() {
   std::weak_ptr<ManagedWindow> weak = weak_from_this();
   platform::App* app = &owner_.app_;
-  handle_ = std::make_shared<WebViewHandle>(label_, label_, [weak, app](std::string script) {
-    app->post([weak, script = std::move(script)]() mutable {
-      if (auto window = weak.lock()) window->scripts_.evaluate(std::move(script));
-    });
-  });
+  // Says "not accepted" also when the posted task never runs (the loop ended
+  // first): whoever waits for the answer is answered either way.
+  struct Answer {
+    WebViewHandle::Accepted accepted;
+    void operator()(bool taken) {
+      if (auto once = std::exchange(accepted, nullptr)) once(taken);
+    }
+    ~Answer() { (*this)(false); }
+  };
+  handle_ = std::make_shared<WebViewHandle>(
+      label_, label_, [weak, app](std::string script, WebViewHandle::Accepted accepted) {
+        auto answer = std::make_shared<Answer>();
+        answer->accepted = std::move(accepted);
+        app->post([weak, script = std::move(script), answer]() mutable {
+          auto window = weak.lock();
+          // The handle is dropped when the native window is destroyed.
+          const bool alive = window && window->native_ && window->handle_;
+          if (alive) window->scripts_.evaluate(std::move(script));
+          (*answer)(alive);
+        });
+      });
 }
 
 bool WindowManager::ManagedWindow::on_close_requested() {
@@ -123,13 +141,19 @@ std::optional<platform::DownloadDestination> WindowManager::ManagedWindow::on_do
 void WindowManager::ManagedWindow::on_load(platform::LoadEvent event, const std::string& url) {
   trace::mark(event == platform::LoadEvent::Committed ? "load committed" : "load finished");
   if (event != platform::LoadEvent::Committed) return;
-  committed_url_ = url;
+  if (!url.empty()) address_ = url;
   external_.on_page_committed();
   // A page of the site is back: whatever was pending for a failed one is over.
   showing_builtin_ = false;
   offline_attempts_ = 0;
   ++generation_;
   scripts_.on_commit();
+}
+
+void WindowManager::ManagedWindow::on_address_changed(const std::string& url) {
+  // The shell's own page stands in for an address of the site: that address
+  // is what a crash reloads, not the page.
+  if (!showing_builtin_) address_ = url;
 }
 
 bool WindowManager::ManagedWindow::on_load_failed(const std::string& url,
@@ -187,10 +211,10 @@ void WindowManager::ManagedWindow::on_web_process_terminated() {
     }
     return;
   }
-  // The view's own address may already have fallen back to an earlier entry
-  // once its process is gone; the last committed page is what was shown.
-  const std::string url =
-      committed_url_.empty() ? native_->web_view().current_url() : committed_url_;
+  // The page comes back where it was, also after same-document navigations
+  // (a single-page application's route); the view's own address is empty once
+  // its process is gone.
+  const std::string url = address_.empty() ? native_->web_view().current_url() : address_;
   const auto decision = crashes_.on_crash(CrashBackoff::Clock::now());
   log::warning("Content process of window `" + label_ + "` ended; reloading " + url + " in " +
                std::to_string(decision.delay.count()) + " ms");

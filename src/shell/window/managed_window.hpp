@@ -43,6 +43,7 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   bool on_undisplayable_response(const std::string&) override;
   std::optional<platform::DownloadDestination> on_download(const std::string& suggested) override;
   void on_load(platform::LoadEvent event, const std::string& url) override;
+  void on_address_changed(const std::string& url) override;
   bool on_load_failed(const std::string& url, const platform::LoadError& error) override;
   void on_network_available() override;
   void on_web_process_terminated() override;
@@ -92,7 +93,7 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
   std::string builtin_html_, builtin_url_;  // the page shown last and the address it stands for
   bool builtin_reshown_ = false;
   bool retry_by_itself_ = false;  // the failed page is retried on a schedule
-  std::string committed_url_;     // the last page of the site that committed
+  std::string address_;  // the view's address while it showed the site, same-document moves too
   std::string failed_url_;
   unsigned offline_attempts_ = 0;
   CrashBackoff crashes_;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/log.hpp"
 #include "base/trace.hpp"
 #include "context/local_content.hpp"
 #include "shell/commands/builtin_families.hpp"
@@ -49,6 +50,13 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
 
   platform::WindowSetup setup;
   setup.window = window_options(spec, spec.preventOverflow ? app_.work_area() : std::nullopt);
+  if (spec.center) {
+    // Not the toolkit's own centring, which may pick the screen under the pointer.
+    std::optional<std::pair<double, double>> configured;
+    if (spec.x && spec.y) configured = std::make_pair(*spec.x, *spec.y);
+    setup.window.position = centred_position(app_.screens(), configured,
+                                             {setup.window.width, setup.window.height});
+  }
   setup.window.icon = context_.icon;  // each window owns its copy
   setup.web_view = web_view_options(spec, app_.user_agent_platform());
   setup.url = *address;
@@ -65,14 +73,23 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   setup.context_menu = context_menu_offers();
   if (!sandbox_) sandbox_ = decide_content_sandbox(app_);
   setup.sandbox = *sandbox_;
-  if (spec.incognito) {
-    setup.data_store.kind = platform::DataStore::Kind::Ephemeral;
-  } else if (spec.dataDirectory) {
+  // A data directory is made whatever else is set, incognito included.
+  if (spec.dataDirectory) {
     std::error_code ec;
     std::filesystem::create_directories(*spec.dataDirectory, ec);
     if (ec)
       return fail(ErrorKind::Platform,
                   "cannot create data directory " + *spec.dataDirectory + ": " + ec.message());
+  }
+  if (spec.incognito) {
+    setup.data_store.kind = platform::DataStore::Kind::Ephemeral;
+  } else if (spec.dataDirectory) {
+    // A browsing context keeps its data in one folder: the folder named
+    // outright wins over the identifier, which only names a folder for it.
+    if (spec.dataStoreIdentifier) {
+      log::warning("window `" + spec.label + "`: dataStoreIdentifier ignored, its data goes to " +
+                   "the dataDirectory " + *spec.dataDirectory);
+    }
     setup.data_store.data_directory = *spec.dataDirectory;
   } else if (spec.dataStoreIdentifier) {
     setup.data_store.identifier = hex(*spec.dataStoreIdentifier);
@@ -93,6 +110,25 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
 bool WindowManager::present_all() {
   for (auto& [label, window] : windows_) window->present();
   return !windows_.empty();
+}
+
+void WindowManager::answer_without_web_view(const std::string& scheme,
+                                            platform::HttpRequest request,
+                                            platform::Responder respond) {
+  if (scheme == kInvokeScheme) {
+    // No web view: the bridge answers with its text for that before reading the request.
+    bridge_.handle_scheme_request({}, std::move(request), std::move(respond));
+    return;
+  }
+  // The origin of the page that asked went with its web view: "null" lets no
+  // page read the reply.
+  const AppContext* context = &context_;
+  tasks_.spawn([context, url = std::move(request.url), respond = std::move(respond)] {
+    LocalContentResponse answer =
+        answer_local_content(context->assets, context->config.app.security, url, "null");
+    respond(platform::HttpResponse{answer.status, std::move(answer.headers),
+                                   std::move(answer.body)});
+  });
 }
 
 void WindowManager::forget(const std::string& label) {

@@ -56,6 +56,11 @@ class WindowManager {
   // Brings every window to the user (unminimized, raised, focused); false
   // when there is none.
   bool present_all();
+  // A scheme request of a web view already torn down: answered as the
+  // scheme answers when the web view is gone (invokes fail with the bridge's
+  // text, local content is looked up for no page's origin).
+  void answer_without_web_view(const std::string& scheme, platform::HttpRequest request,
+                               platform::Responder respond);
 
  private:
   class ManagedWindow;

@@ -58,6 +58,26 @@ bool mock_capture_devices_requested() {
   return value && std::string_view(value) == "1";
 }
 
+std::optional<std::pair<double, double>> centred_position(
+    const std::vector<platform::Screen>& screens,
+    std::optional<std::pair<double, double>> configured, std::pair<double, double> size) {
+  if (screens.empty()) return std::nullopt;
+  auto holds = [&configured](const platform::Screen& screen) {
+    const platform::Area& b = screen.bounds;
+    return configured && configured->first >= b.x && configured->first < b.x + b.width &&
+           configured->second >= b.y && configured->second < b.y + b.height;
+  };
+  auto chosen = std::find_if(screens.begin(), screens.end(), holds);
+  if (chosen == screens.end()) {
+    chosen = std::find_if(screens.begin(), screens.end(),
+                          [](const platform::Screen& screen) { return screen.primary; });
+  }
+  if (chosen == screens.end()) chosen = screens.begin();
+  const platform::Area& area = chosen->work_area;
+  return std::make_pair(area.x + (area.width - size.first) / 2,
+                        area.y + (area.height - size.second) / 2);
+}
+
 std::pair<double, double> initial_inner_size(const WindowSpec& spec) {
   auto clamp = [](double value, std::optional<double> low, std::optional<double> high) {
     if (high) value = std::min(value, *high);

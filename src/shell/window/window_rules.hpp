@@ -10,6 +10,7 @@
 
 #include "base/result.hpp"
 #include "context/window_spec.hpp"
+#include "platform/platform.hpp"
 
 namespace velmar {
 
@@ -35,5 +36,12 @@ bool mock_capture_devices_requested();
 
 // The given size clamped to the minimum and maximum sizes.
 std::pair<double, double> initial_inner_size(const WindowSpec& spec);
+
+// The top-left position that centres a window of `size` in the work area of
+// the screen holding `configured` (the position the definition gives), else
+// of the primary screen (else of the first); nothing when no screen is known.
+std::optional<std::pair<double, double>> centred_position(
+    const std::vector<platform::Screen>& screens,
+    std::optional<std::pair<double, double>> configured, std::pair<double, double> size);
 
 }  // namespace velmar

@@ -61,6 +61,8 @@ platform::WindowOptions window_options(const WindowSpec& spec,
   options.file_drops = spec.dragDropEnabled;
   options.window_class = spec.windowClassname;
   if (spec.theme) options.dark = *spec.theme == Theme::Dark;
+  // The window shows it too, wherever the web view does not cover it.
+  options.background = spec.backgroundColor;
   return options;
 }
 

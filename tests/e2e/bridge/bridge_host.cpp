@@ -157,6 +157,11 @@ class HostApp final : public platform::AppEvents {
   void on_quit_requested() override {}
   void on_theme_changed(bool) override {}
   bool on_reopen() override { return false; }
+  // The host's one window lives until the process ends.
+  void on_orphan_scheme_request(const std::string&, platform::HttpRequest,
+                                platform::Responder respond) override {
+    respond({500, {{"Content-Type", "text/plain"}}, "no web view"});
+  }
 
  private:
   HostWindow& window_;

@@ -19,7 +19,8 @@ SET_TITLE = "plugin:window|set_title"
 
 # What every hostile document sends: over the `ipc` scheme (its body is read
 # before any key is compared, so no key is needed to reach the JSON reader) and
-# over the message channel, whose handler every frame can reach.
+# over the message channel by every way a document might reach it. Only the
+# main frame's `ipc` object leads there: a frame finds none.
 ATTACKS = r"""
 const deep = '['.repeat(100000) + ']'.repeat(100000);
 async function post(body, contentType = 'application/json') {
@@ -38,10 +39,26 @@ async function attack() {
     // Well-formed: read, then dropped for the wrong key without a reply.
     deep: await settle(post(deep), 2000),
   };
-  const handler = window.webkit.messageHandlers.ipc;
-  for (const value of ['[1e999]', '"\ud800"', deep, 'a\u0000b', {cmd: 'x'}, 5, null, [1e308 * 10]])
-    handler.postMessage(value);
-  return scheme;
+  const guessed = JSON.stringify({cmd: 'plugin:window|set_title', callback: 1, error: 2,
+                                  payload: {title: 'x'}, __DESKHOST_INVOKE_KEY__: 'guessed'});
+  const values = [guessed, '[1e999]', '"\ud800"', deep, 'a\u0000b', {cmd: 'x'}, 5, null, [1e308 * 10]];
+  const routes = {
+    own: () => window.ipc.postMessage,
+    handler: () => (m) => window.webkit.messageHandlers.ipc.postMessage(m),
+    parent: () => parent !== window && parent.ipc.postMessage,
+    event: () => (m) => (parent === window ? document : parent.document)
+      .dispatchEvent(new CustomEvent('velmar-message:ipc', {detail: m})),
+  };
+  const reached = [];
+  for (const [name, route] of Object.entries(routes)) {
+    try {
+      const post = route();
+      if (!post) continue;
+      for (const value of values) post(value);
+      reached.push(name);
+    } catch (e) {}
+  }
+  return {...scheme, reached};
 }
 """
 
@@ -82,7 +99,8 @@ class FaultTest(BridgeTestCase):
         self.assertIsNone(shell.process.poll(), shell.error_output())
 
     def test_malformed_input_from_the_page_and_a_cross_origin_frame(self):
-        self.server.page("/frame", hostile_page("report('frame', await attack());"))
+        self.server.page("/frame", hostile_page(
+            "report('frame', await attack()); parent.postMessage('done', '*');"))
         shell = self.open(ATTACKS + """
             const errors = [];
             console.error = (...args) => errors.push(args.map(String).join(' '));
@@ -90,15 +108,21 @@ class FaultTest(BridgeTestCase):
             const frame = document.createElement('iframe');
             frame.src = 'http://localhost:%d/frame';
             document.body.append(frame);
-            // Eight posts from each document, each answered with one console error.
-            for (let i = 0; i < 200 && errors.length < 16; ++i) await sleep(50);
+            const frameDone = new Promise((resolve) => addEventListener('message', resolve));
+            await frameDone;
             // Posts are answered in order: once this last one's error is in, no
-            // error of the ones before is still to come.
-            window.webkit.messageHandlers.ipc.postMessage(5);
+            // error of the ones before is still to come. The page's own routes
+            // (its `ipc` object, an event on its document) send nine posts
+            // each, eight of which are answered with one console error.
+            window.ipc.postMessage(5);
             for (let i = 0; i < 200 && errors.length < 17; ++i) await sleep(50);
             report('page', {own, errors, next: await invoke('%s')});""" % (PORT, SET_TITLE))
         out = self.report("page")
         frame = self.server.report("frame", timeout=20)
+        # The page reaches the channel by its own routes; the cross-origin
+        # frame by none, and none of its posts is answered in the page.
+        self.assertEqual(out["own"].pop("reached"), ["own", "event"])
+        self.assertEqual(frame.pop("reached"), [])
         for name, scheme in (("page", out["own"]), ("frame", frame)):
             with self.subTest(name):
                 for case in ("overflow", "nestedOverflow", "invalidUtf8", "nul"):

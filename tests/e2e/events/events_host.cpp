@@ -32,6 +32,7 @@ class RenamedApp final : public platform::App {
     return app_->user_folder(folder);
   }
   bool dark_appearance() const override { return app_->dark_appearance(); }
+  std::vector<platform::Screen> screens() const override { return app_->screens(); }
   std::optional<std::pair<double, double>> work_area() const override {
     return app_->work_area();
   }

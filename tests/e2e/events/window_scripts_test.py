@@ -203,6 +203,19 @@ class WindowScriptsByOsNameTest(ShellTestCase):
                     "wheel": [[ZOOM], True]})
                 shell.kill()
 
+    def test_the_zoom_script_keeps_its_names_out_of_the_page(self):
+        # Top-level declarations of names the zoom script uses inside: they
+        # load only when the script declared none of them globally.
+        own = ("<script>let zoom = 'page'; const internals = 'page'; let osName = 'page';"
+               " function apply() { return 'page'; } window.ownScript = 'ran';</script>")
+        self.server.page("/", page(own, """
+          report('names', { ran: window.ownScript, zoom, internals, osName, apply: apply() });
+        """ + ZOOM_SCRIPT))
+        self.start_shell(binary=EVENTS_HOST, args=("--os-name", "linux", "--zoom-keys"))
+        self.assertEqual(self.server.report("names"), {
+            "ran": "ran", "zoom": "page", "internals": "page", "osName": "page", "apply": "page"})
+        self.assertEqual(self.server.report("zoom")["keys"]["control"], [1, False])
+
 
 if __name__ == "__main__":
     unittest.main()

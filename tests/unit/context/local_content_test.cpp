@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log.hpp"
 #include "brotli_fixture.hpp"
 
 namespace velmar {
@@ -87,6 +88,26 @@ AssetTable site() {
                         {"/broken.html", "<p>caf\xe9</p>"},
                     }),
                     {}, {});
+}
+
+std::vector<std::pair<log::Level, std::string>> g_lines;
+void capture(log::Level level, std::string_view message) { g_lines.emplace_back(level, message); }
+
+TEST(LocalContentTest, AMissIsRecordedAtErrorLevelAfterTheFallbackLines) {
+  g_lines.clear();
+  log::set_sink(capture);
+  answer_local_content(AssetTable(), SecuritySettings{}, "deskhost://localhost/a%20b/", kOrigin);
+  answer_local_content(site(), SecuritySettings{}, "deskhost://localhost/about", kOrigin);
+  log::set_sink(nullptr);
+  using L = log::Level;
+  EXPECT_EQ(g_lines, (std::vector<std::pair<L, std::string>>{
+                         {L::Debug, "Asset `a b` not found; fallback to a b.html"},
+                         {L::Debug, "Asset `a b` not found; fallback to a b/index.html"},
+                         {L::Debug, "Asset `a b` not found; fallback to index.html"},
+                         {L::Error, "asset not found: a b"},
+                         // A hit by a fallback is no error.
+                         {L::Debug, "Asset `about` not found; fallback to about.html"},
+                     }));
 }
 
 TEST(LocalContentTest, FoundFilesAndTheirContentTypes) {

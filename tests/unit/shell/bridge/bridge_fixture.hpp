@@ -37,11 +37,15 @@ inline std::shared_ptr<const CommandAuthority> authority_allowing(
 
 struct RecordingPage {
   RecordingPage(std::string window = "main", std::string webview = "main")
-      : handle(std::make_shared<WebViewHandle>(std::move(window), std::move(webview),
-                                               [this](std::string script) {
-                                                 std::lock_guard lock(mutex);
-                                                 scripts.push_back(std::move(script));
-                                               })) {}
+      : handle(std::make_shared<WebViewHandle>(
+            std::move(window), std::move(webview),
+            [this](std::string script, WebViewHandle::Accepted accepted) {
+              std::unique_lock lock(mutex);
+              const bool taken = !web_view_gone;
+              if (taken) scripts.push_back(std::move(script));
+              lock.unlock();
+              if (accepted) accepted(taken);
+            })) {}
   std::vector<std::string> taken() {
     std::lock_guard lock(mutex);
     return std::exchange(scripts, {});
@@ -49,6 +53,8 @@ struct RecordingPage {
 
   std::mutex mutex;
   std::vector<std::string> scripts;
+  // The handle outlives its web view: scripts are no longer taken.
+  bool web_view_gone = false;
   std::shared_ptr<WebViewHandle> handle;
 };
 

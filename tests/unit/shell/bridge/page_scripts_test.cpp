@@ -25,7 +25,7 @@ TEST(PageScriptsTest, OrderAndPlacement) {
   families.add({"window", {}, std::string("WINDOW_SCRIPT();")});
   const auto scripts = build_page_scripts(values(), families);
   ASSERT_EQ(scripts.size(), 7u);
-  EXPECT_NE(scripts[0].source.find("messageHandlers.ipc"), std::string::npos);
+  EXPECT_NE(scripts[0].source.find("velmar-message:ipc"), std::string::npos);
   EXPECT_NE(scripts[1].source.find("'isDeskhost'"), std::string::npos);
   EXPECT_NE(scripts[2].source.find("'postMessage'"), std::string::npos);
   EXPECT_NE(scripts[3].source.find("'metadata'"), std::string::npos);

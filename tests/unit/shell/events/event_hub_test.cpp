@@ -27,8 +27,16 @@ class EventHubTest : public ::testing::Test {
     hub.add_webview(main.handle);
     hub.add_webview(other.handle);
   }
+  // The recording page answers at once, so the result is in when listen returns.
+  Result<std::uint32_t> try_listen(RecordingPage& page, const std::string& event,
+                                   EventTarget target) {
+    Result<std::uint32_t> result = fail(ErrorKind::Other, "no answer");
+    hub.listen(page.handle, event, target, 77,
+               [&result](Result<std::uint32_t> id) { result = std::move(id); });
+    return result;
+  }
   std::uint32_t listen(RecordingPage& page, const std::string& event, EventTarget target) {
-    auto id = hub.listen(page.handle, event, target, 77);
+    auto id = try_listen(page, event, target);
     EXPECT_TRUE(id.ok());
     return id.ok() ? *id : 0;
   }
@@ -56,6 +64,21 @@ TEST_F(EventHubTest, ListensGetConsecutiveIdsAndEmitCallsThemInOrder) {
   EXPECT_TRUE(delivers(emitted[0], delivery("e", R"({"a":1})", ids))) << emitted[0];
   // A web view without a listener of that name gets no script at all.
   EXPECT_TRUE(other.taken().empty());
+}
+
+TEST_F(EventHubTest, AListenerIsRecordedOnlyWhenTheWebViewTookItsScript) {
+  const auto any = [](const EventTarget&) { return true; };
+  main.web_view_gone = true;
+  const auto refused = try_listen(main, "e", EventTarget::any());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "failed to acquire webview reference");
+  EXPECT_FALSE(hub.has_listener("e", any));
+  ASSERT_TRUE(hub.emit("e", 1, EventSelection::all()).ok());
+  EXPECT_TRUE(main.taken().empty());
+
+  main.web_view_gone = false;
+  listen(main, "e", EventTarget::any());
+  EXPECT_TRUE(hub.has_listener("e", any));
 }
 
 TEST_F(EventHubTest, SelectionDecidesTheIdsAndAnEmptyListIsStillSent) {
@@ -114,7 +137,10 @@ TEST_F(EventHubTest, ListenerQueriesAndForgottenWebViews) {
     RecordingPage page;
     gone = page.handle;
   }
-  EXPECT_FALSE(hub.listen(gone, "e", EventTarget::any(), 1).ok());
+  std::optional<bool> listened;
+  hub.listen(gone, "e", EventTarget::any(), 1,
+             [&listened](Result<std::uint32_t> id) { listened = id.ok(); });
+  EXPECT_EQ(listened, false);
 }
 
 }  // namespace

@@ -177,6 +177,45 @@ TEST_F(WindowManagerTest, SideButtonsAndCrashes) {
   EXPECT_EQ(window.backs, 1);  // a press alone moves nothing
 }
 
+TEST_F(WindowManagerTest, ACrashReloadsTheLastAddressAlsoAfterSameDocumentMoves) {
+  ASSERT_TRUE(windows_.open(spec("main")).ok());
+  testing::FakeWindow& window = *app_.windows[0];
+  window.events.on_load(platform::LoadEvent::Committed, "https://app.velmar.kr/");
+  window.events.on_address_changed("https://app.velmar.kr/chats/42");
+  window.events.on_address_changed("https://app.velmar.kr/chats/42#last");
+  window.loads.clear();  // the view's own address is empty once its process died
+  window.events.on_web_process_terminated();
+  app_.run_delayed();
+  EXPECT_EQ(window.loads, (std::vector<std::string>{"https://app.velmar.kr/chats/42#last"}));
+}
+
+TEST_F(WindowManagerTest, SchemeRequestsOfAWebViewTornDownGetTheGoneAnswers) {
+  auto answer = [&](const std::string& scheme, platform::HttpRequest request) {
+    std::promise<platform::HttpResponse> answered;
+    auto future = answered.get_future();
+    windows_.answer_without_web_view(scheme, std::move(request),
+                                     [&answered](platform::HttpResponse response) {
+                                       answered.set_value(std::move(response));
+                                     });
+    return future.get();
+  };
+  auto header = [](const platform::HttpResponse& r, const std::string& name) {
+    for (const auto& [n, v] : r.headers) {
+      if (n == name) return v;
+    }
+    return std::string("(none)");
+  };
+  const auto invoke = answer("ipc", {"POST", "ipc://localhost/plugin%3Awindow%7Ctitle", {}, "{}"});
+  EXPECT_EQ(invoke.status, 500);
+  EXPECT_EQ(invoke.body, "failed to acquire webview reference");
+  EXPECT_EQ(header(invoke, "Content-Type"), "text/plain");
+  EXPECT_EQ(answer("ipc", {"GET", "ipc://localhost/x", {}, ""}).status, 405);
+  const auto local = answer("deskhost", {"GET", "deskhost://localhost/a/?x=1", {}, ""});
+  EXPECT_EQ(local.status, 500);
+  EXPECT_EQ(local.body, "asset not found: a");
+  EXPECT_EQ(header(local, "Access-Control-Allow-Origin"), "null");
+}
+
 TEST_F(WindowManagerTest, NavigationAndNewWindows) {
   ASSERT_TRUE(windows_.open(spec("main")).ok());
   platform::WindowEvents& events = app_.windows[0]->events;
@@ -520,7 +559,41 @@ TEST_F(WindowManagerTest, TheWebViewGetsTheShellsFixedSettings) {
   const platform::WebViewOptions& other = app_.setups.at(1).web_view;
   EXPECT_FALSE(other.javascript);
   EXPECT_EQ(other.background, (Color{1, 2, 3, 4}));
+  // The window takes the colour as well as its web view.
+  EXPECT_FALSE(app_.setups.at(0).window.background);
+  EXPECT_EQ(app_.setups.at(1).window.background, (Color{1, 2, 3, 4}));
   EXPECT_EQ(other.proxy, "http://proxy.velmar.kr:3128");
+}
+
+TEST_F(WindowManagerTest, DataDirectoryIsMadeAlsoWhenIncognitoAndWinsOverAnIdentifier) {
+  const auto folder = std::filesystem::temp_directory_path() / "velmar-wm-data";
+  std::filesystem::remove_all(folder);
+  const DataStoreIdentifier id{0xab, 1};
+  struct Case {
+    const char* label;
+    bool incognito;
+    bool identifier;
+    platform::DataStore::Kind kind;
+    bool directory_used;
+  } cases[] = {
+      {"private", true, false, platform::DataStore::Kind::Ephemeral, false},
+      {"both", false, true, platform::DataStore::Kind::Persistent, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WindowSpec data = spec(c.label);
+    data.incognito = c.incognito;
+    data.dataDirectory = (folder / c.label / "deep").string();
+    if (c.identifier) data.dataStoreIdentifier = id;
+    ASSERT_TRUE(windows_.open(data).ok());
+    EXPECT_TRUE(std::filesystem::is_directory(*data.dataDirectory));
+    const platform::DataStore& store = app_.setups.at(n++).data_store;
+    EXPECT_EQ(store.kind, c.kind);
+    EXPECT_EQ(store.data_directory == std::filesystem::path(*data.dataDirectory), c.directory_used);
+    EXPECT_TRUE(store.identifier.empty());
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(WindowManagerTest, PreventOverflowFitsTheWindowIntoTheWorkArea) {
@@ -573,7 +646,19 @@ TEST_F(WindowManagerTest, WindowOptionsAreResolvedFromTheSpec) {
   EXPECT_EQ(options.dark, true);
   EXPECT_FALSE(options.decorated);
   EXPECT_FALSE(options.file_drops);
-  EXPECT_FALSE(app_.setups.at(1).window.position);
+  EXPECT_FALSE(app_.setups.at(1).window.position);  // no screen known: the toolkit centres
+
+  // Centred by the shell on the screen that holds the given position.
+  app_.screen_list = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, true},
+                      {{1920, 0, 1000, 1000}, {1920, 100, 1000, 900}, false}};
+  centred.label = "second";
+  centred.x = 2000;
+  centred.width = 600;
+  centred.height = 400;
+  centred.minWidth.reset();
+  centred.minHeight.reset();
+  ASSERT_TRUE(windows_.open(centred).ok());
+  EXPECT_EQ(app_.setups.at(2).window.position, std::make_pair(2120.0, 350.0));
 }
 
 }  // namespace

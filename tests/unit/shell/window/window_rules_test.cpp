@@ -47,6 +47,33 @@ TEST(WindowAddresses, ResolvedAgainstTheBase) {
   EXPECT_EQ(data.error(), "data URLs are not supported as window addresses");
 }
 
+TEST(WindowCentre, InTheWorkAreaOfTheScreenHoldingThePositionElseThePrimary) {
+  using platform::Area;
+  // A primary screen with a top panel, and a second one to its left.
+  const std::vector<platform::Screen> screens{
+      {Area{0, 0, 1920, 1080}, Area{0, 40, 1920, 1040}, true},
+      {Area{-1280, 0, 1280, 1024}, Area{-1280, 0, 1280, 1024}, false},
+  };
+  const std::pair<double, double> size{800, 600};
+  const struct {
+    std::optional<std::pair<double, double>> configured;
+    std::vector<platform::Screen> screens;
+    std::optional<std::pair<double, double>> position;
+  } cases[] = {
+      {std::nullopt, screens, {{560, 260}}},            // the primary's work area
+      {{{-100, 500}}, screens, {{-1040, 212}}},         // the screen holding the position
+      {{{5000, 5000}}, screens, {{560, 260}}},          // on no screen: the primary
+      {{{1920, 0}}, screens, {{560, 260}}},             // the right edge is outside
+      {{{-100, 500}}, {screens[1]}, {{-1040, 212}}},    // no primary: the holder
+      {std::nullopt, {screens[1]}, {{-1040, 212}}},     // no primary, no holder: the first
+      {{{0, 0}}, {}, std::nullopt},                     // no screen known
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(centred_position(c.screens, c.configured, size), c.position)
+        << (c.configured ? c.configured->first : -1);
+  }
+}
+
 TEST(WindowSize, ClampedToTheLimits) {
   WindowSpec spec;
   EXPECT_EQ(initial_inner_size(spec), std::make_pair(800.0, 600.0));
