@@ -59,6 +59,7 @@ class RenamedApp final : public platform::App {
   std::optional<std::string> default_program(const std::string& scheme) const override {
     return app_->default_program(scheme);
   }
+  platform::Desktop& desktop() override { return app_->desktop(); }
 
  private:
   std::unique_ptr<platform::App> app_;
