@@ -467,7 +467,8 @@ class Desktop {
                                std::function<void(const std::string& key)> on_action) = 0;
   // The content type the desktop takes a file for, by its name (empty: not
   // known) and its first bytes.
-  virtual std::string guess_content_type(const std::string& name, const std::string& head) const = 0;
+  virtual std::string guess_content_type(const std::string& name,
+                                         const std::string& head) const = 0;
   // Whether the desktop counts `type` as `kind` or as a kind of it.
   virtual bool content_type_is_a(const std::string& type, const std::string& kind) const = 0;
   // Opens `file` in the desktop's default program for its type, without

@@ -29,8 +29,9 @@ struct Shell::Parts {
         windows(app, context, bridge, tasks),
         downloads(DownloadNotices::create(
             {.desktop = &app.desktop(),
-             .later = [&app](std::chrono::milliseconds delay,
-                             std::function<void()> task) { app.post_delayed(delay, std::move(task)); },
+             .later = [&app](
+                          std::chrono::milliseconds delay,
+                          std::function<void()> task) { app.post_delayed(delay, std::move(task)); },
              .present = [this] { windows.present_all(); },
              .home = app.user_folder(platform::UserFolder::Home)})) {
     windows.hooks().download = [this](platform::DownloadDestination& destination) {

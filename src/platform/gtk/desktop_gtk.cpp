@@ -45,7 +45,8 @@ void launch_default(const std::string& uri) {
         GError* raw = nullptr;
         if (!g_app_info_launch_default_for_uri_finish(result, &raw)) {
           GErrorPtr error(raw);
-          log::warning(std::string("cannot open ") + address.get() + ": " + error_text(error.get()));
+          log::warning(std::string("cannot open ") + address.get() + ": " +
+                       error_text(error.get()));
         }
       },
       g_strdup(uri.c_str()));
@@ -62,8 +63,8 @@ void ask_file_manager(const char* method, const std::string& uri, const std::str
   }
   const char* uris[] = {uri.c_str(), nullptr};
   g_dbus_connection_call(
-      bus, kFileManager, kFileManagerPath, kFileManager, method,
-      g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      bus, kFileManager, kFileManagerPath, kFileManager, method, g_variant_new("(^ass)", uris, ""),
+      nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         GCharPtr folder(static_cast<gchar*>(data));
         GError* raw = nullptr;
@@ -135,8 +136,10 @@ void DesktopGtk::show_progress(const std::optional<platform::LauncherProgress>& 
   // Any object path will do; the entry is named by the launcher file's address.
   std::string path = "/" + identity_.identifier;
   for (char& c : path) {
-    if (c == '.') c = '/';
-    else if (c == '-') c = '_';
+    if (c == '.')
+      c = '/';
+    else if (c == '-')
+      c = '_';
   }
   const std::string entry = "application://" + identity_.identifier + ".desktop";
   GError* raw = nullptr;

@@ -127,13 +127,12 @@ class NotificationCenter : public std::enable_shared_from_this<NotificationCente
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&hints, "{sv}", "desktop-entry",
                           g_variant_new_string(identity.identifier.c_str()));
-    g_dbus_connection_call(
-        bus, kService, kPath, kInterface, "Notify",
-        g_variant_new("(susssasa{sv}i)", identity.name.c_str(), replaced_id,
-                      identity.identifier.c_str(), notice.text.title.c_str(),
-                      notice.text.body.c_str(), &actions, &hints, -1),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_notice_sent,
-        new SentNotice{weak_from_this(), handle});
+    g_dbus_connection_call(bus, kService, kPath, kInterface, "Notify",
+                           g_variant_new("(susssasa{sv}i)", identity.name.c_str(), replaced_id,
+                                         identity.identifier.c_str(), notice.text.title.c_str(),
+                                         notice.text.body.c_str(), &actions, &hints, -1),
+                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                           on_notice_sent, new SentNotice{weak_from_this(), handle});
     return handle;
   }
 

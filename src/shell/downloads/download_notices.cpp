@@ -81,7 +81,8 @@ constexpr std::array kNeverOpened = {
 // The first bytes read of a download: enough for the desktop's guess by content.
 constexpr std::size_t kHeadBytes = 8192;
 
-std::string fill(std::string_view format, std::initializer_list<std::pair<std::string_view, std::string>> values) {
+std::string fill(std::string_view format,
+                 std::initializer_list<std::pair<std::string_view, std::string>> values) {
   std::string out;
   for (std::size_t i = 0; i < format.size();) {
     bool replaced = false;
@@ -158,7 +159,8 @@ Result<DownloadedFile> inspect_download(const std::filesystem::path& path) {
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat info;
-  if (::fstat(fd, &info) != 0) return fail("cannot check " + path.string() + ": " + std::strerror(errno));
+  if (::fstat(fd, &info) != 0)
+    return fail("cannot check " + path.string() + ": " + std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return fail(path.string() + " is no regular file");
   // A download is data: whatever the server or the web view meant, it never
   // becomes a program a click in a file manager runs.
@@ -167,7 +169,8 @@ Result<DownloadedFile> inspect_download(const std::filesystem::path& path) {
     return fail("cannot clear the execute bits of " + path.string() + ": " + std::strerror(errno));
   }
   // The change time after the bits were cleared.
-  if (::fstat(fd, &info) != 0) return fail("cannot check " + path.string() + ": " + std::strerror(errno));
+  if (::fstat(fd, &info) != 0)
+    return fail("cannot check " + path.string() + ": " + std::strerror(errno));
   DownloadedFile file{known(path, info), std::string(kHeadBytes, '\0')};
   const ssize_t read = ::read(fd, file.head.data(), file.head.size());
   file.head.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
@@ -208,7 +211,8 @@ std::optional<platform::LauncherProgress> launcher_progress(
   }
   platform::LauncherProgress progress;
   progress.count = static_cast<unsigned>(running.size());
-  if (expected > 0) progress.fraction = static_cast<double>(received) / static_cast<double>(expected);
+  if (expected > 0)
+    progress.fraction = static_cast<double>(received) / static_cast<double>(expected);
   return progress;
 }
 
@@ -224,12 +228,11 @@ platform::DesktopNotice finished_notice(const std::vector<FinishedDownload>& dow
     shown.actions.emplace_back(kShowAction, texts::kShowInFolder);
     return shown;
   }
-  const std::string names = listing(downloads.size(), [&](std::size_t i) {
-    return downloads[i].file.path.filename().string();
-  });
-  auto shown = notice(fill(texts::kFinishedManyTitle, {{"count", std::to_string(downloads.size())}}),
-                      names + "\n" + fill(texts::kFinishedManyFolder, {{"folder", folder}}),
-                      body_markup);
+  const std::string names = listing(
+      downloads.size(), [&](std::size_t i) { return downloads[i].file.path.filename().string(); });
+  auto shown =
+      notice(fill(texts::kFinishedManyTitle, {{"count", std::to_string(downloads.size())}}),
+             names + "\n" + fill(texts::kFinishedManyFolder, {{"folder", folder}}), body_markup);
   shown.actions.emplace_back(kShowAction, texts::kShowInFolder);
   return shown;
 }
@@ -311,8 +314,9 @@ void DownloadNotices::finished(const std::filesystem::path& path) {
   desktop.add_recent_file(path);
   // The guess by name is what the desktop goes by when it opens the file; the
   // guess by bytes alone catches a program under a harmless name.
-  const bool open = open_offered(desktop, {desktop.guess_content_type(path.filename().string(), file->head),
-                                           desktop.guess_content_type("", file->head)});
+  const bool open =
+      open_offered(desktop, {desktop.guess_content_type(path.filename().string(), file->head),
+                             desktop.guess_content_type("", file->head)});
   add(finished_, FinishedDownload{file->file, open});
 }
 
@@ -358,20 +362,20 @@ void DownloadNotices::flush(Stream<Entry>& stream) {
   for (Entry& entry : stream.waiting) stream.shown.push_back(std::move(entry));
   stream.waiting.clear();
   platform::Desktop& desktop = *services_.desktop;
-  const auto notice = compose(stream.shown, desktop.notification_service().body_markup.value_or(true));
+  const auto notice =
+      compose(stream.shown, desktop.notification_service().body_markup.value_or(true));
   std::weak_ptr<DownloadNotices> weak = weak_from_this();
-  stream.handle = desktop.notify(notice, stream.handle,
-                                 [weak, entries = stream.shown](const std::string& key) {
-                                   if (auto self = weak.lock()) self->act(entries, key);
-                                 });
+  stream.handle =
+      desktop.notify(notice, stream.handle, [weak, entries = stream.shown](const std::string& key) {
+        if (auto self = weak.lock()) self->act(entries, key);
+      });
   stream.sent = services_.now();
 }
 
 platform::DesktopNotice DownloadNotices::compose(const std::vector<FinishedDownload>& entries,
                                                  bool markup) const {
-  return finished_notice(entries,
-                         folder_for_display(entries.back().file.path.parent_path(), services_.home),
-                         markup);
+  return finished_notice(
+      entries, folder_for_display(entries.back().file.path.parent_path(), services_.home), markup);
 }
 
 platform::DesktopNotice DownloadNotices::compose(const std::vector<FailedDownload>& entries,

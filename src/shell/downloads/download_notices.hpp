@@ -138,7 +138,8 @@ class DownloadNotices : public std::enable_shared_from_this<DownloadNotices> {
   };
 
   void progressed(std::uint64_t id, std::uint64_t received, std::uint64_t expected);
-  void ended(std::uint64_t id, const std::filesystem::path& path, platform::DownloadOutcome outcome);
+  void ended(std::uint64_t id, const std::filesystem::path& path,
+             platform::DownloadOutcome outcome);
   void finished(const std::filesystem::path& path);
   void update_launcher();
   template <class Entry>

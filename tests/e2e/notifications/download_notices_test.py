@@ -196,7 +196,7 @@ class DownloadNoticesTest(ShellTestCase):
                            what="the folder to be opened")
                 shell.cleanup()
 
-    def test_a_dropped_connection_is_told_as_a_failure(self):
+    def test_a_dropped_connection_and_a_refusal_are_told_as_failures(self):
         service, _ = self.services()
 
         def cut_short(handler):
@@ -210,14 +210,23 @@ class DownloadNoticesTest(ShellTestCase):
             handler.close_connection = True
             handler.connection.shutdown(2)
 
+        def refuse(handler):
+            handler._send(403, {"Content-Type": "text/html", **attachment("report.pdf")},
+                          b"<h1>Forbidden</h1>")
+
         self.server.handler("/broken", cut_short)
-        self.server.page("/", "<a id=a download href='/broken'>x</a><script>a.click()</script>")
-        shell = self.start()
-        notice = service.notified("Download failed")
-        self.assertEqual(notice["body"],
-                         "“broken.bin” could not be downloaded: the network connection was lost.")
-        self.assertEqual(notice["actions"], ["default", ""])
-        self.assertEqual(os.listdir(shell.downloads), [])
+        self.server.handler("/refused", refuse)
+        for path, body in (("/broken", "“broken.bin” could not be downloaded: the network connection was lost."),
+                           ("/refused", "“report.pdf” could not be downloaded: the server refused to send it.")):
+            with self.subTest(path):
+                service.calls.clear()
+                self.server.page("/", f"<a id=a download href='{path}'>x</a><script>a.click()</script>")
+                shell = self.start()
+                notice = service.notified("Download failed")
+                self.assertEqual(notice["body"], body)
+                self.assertEqual(notice["actions"], ["default", ""])
+                self.assertEqual(os.listdir(shell.downloads), [])
+                shell.cleanup()
 
     def test_a_burst_of_downloads_is_summed_up_in_one_notification(self):
         service, desktop = self.services()

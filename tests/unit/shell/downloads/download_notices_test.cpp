@@ -24,7 +24,8 @@ class Folder {
     fs::create_directories(path_);
   }
   ~Folder() { fs::remove_all(path_); }
-  fs::path write(const std::string& name, const std::string& bytes, fs::perms mode = fs::perms(0644)) {
+  fs::path write(const std::string& name, const std::string& bytes,
+                 fs::perms mode = fs::perms(0644)) {
     const fs::path file = path_ / name;
     std::ofstream(file, std::ios::binary) << bytes;
     fs::permissions(file, mode);
@@ -123,17 +124,20 @@ TEST(DownloadNoticeTexts, NameFolderActionsAndSums) {
             "“&lt;i&gt;bold &amp; co.txt” is in /d.");
 
   std::vector<FinishedDownload> seven;
-  for (int i = 1; i <= 7; ++i) seven.push_back({{"/d/f" + std::to_string(i) + ".txt", 1, 10u + i, 0}, true});
+  for (int i = 1; i <= 7; ++i)
+    seven.push_back({{"/d/f" + std::to_string(i) + ".txt", 1, 10u + i, 0}, true});
   auto summary = finished_notice(seven, "/d", false);
   EXPECT_EQ(summary.text.title, "7 files downloaded");
-  EXPECT_EQ(summary.text.body, "f1.txt\nf2.txt\nf3.txt\nf4.txt\nf5.txt\nand 2 more\nThey are in /d.");
+  EXPECT_EQ(summary.text.body,
+            "f1.txt\nf2.txt\nf3.txt\nf4.txt\nf5.txt\nand 2 more\nThey are in /d.");
   EXPECT_EQ(keys(summary), std::vector<std::string>{"show=Show in Folder"});
 
   auto failed = failed_notice({{"big.iso", "the disk is full"}}, false);
   EXPECT_EQ(failed.text.title, "Download failed");
   EXPECT_EQ(failed.text.body, "“big.iso” could not be downloaded: the disk is full.");
   EXPECT_TRUE(failed.actions.empty());
-  auto failures = failed_notice({{"a.zip", "the disk is full"}, {"b.zip", "the network connection was lost"}}, false);
+  auto failures = failed_notice(
+      {{"a.zip", "the disk is full"}, {"b.zip", "the network connection was lost"}}, false);
   EXPECT_EQ(failures.text.title, "2 downloads failed");
   EXPECT_EQ(failures.text.body, "a.zip: the disk is full\nb.zip: the network connection was lost");
 }
@@ -183,14 +187,15 @@ class DownloadNoticesTest : public ::testing::Test {
   using Clock = DownloadNotices::Clock;
 
   DownloadNoticesTest()
-      : notices_(DownloadNotices::create({.desktop = &desktop_,
-                                          .later = [this](std::chrono::milliseconds delay,
-                                                          std::function<void()> task) {
-                                            planned_.emplace_back(now_ + delay, std::move(task));
-                                          },
-                                          .present = [this] { ++presented_; },
-                                          .home = folder_.path(),
-                                          .now = [this] { return now_; }})) {}
+      : notices_(DownloadNotices::create(
+            {.desktop = &desktop_,
+             .later =
+                 [this](std::chrono::milliseconds delay, std::function<void()> task) {
+                   planned_.emplace_back(now_ + delay, std::move(task));
+                 },
+             .present = [this] { ++presented_; },
+             .home = folder_.path(),
+             .now = [this] { return now_; }})) {}
 
   // A download the shell saves at `name`, as the platform reports it.
   platform::DownloadDestination start(const std::string& name) {
@@ -248,11 +253,13 @@ TEST_F(DownloadNoticesTest, AFinishedDownloadIsToldOnceItsBurstSettlesWithItsAct
 }
 
 TEST_F(DownloadNoticesTest, ProgramsGetNoOpenWhateverTheirName) {
-  for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
-           {"run.desktop", "[Desktop Entry]"},
-           {"install.sh", "echo"},
-           {"notes.txt", "#!/bin/sh\nrm -rf ~"},
-           {"tool", "\x7f" "ELF\x02\x01"}}) {
+  for (const auto& [name, bytes] :
+       std::vector<std::pair<std::string, std::string>>{{"run.desktop", "[Desktop Entry]"},
+                                                        {"install.sh", "echo"},
+                                                        {"notes.txt", "#!/bin/sh\nrm -rf ~"},
+                                                        {"tool",
+                                                         "\x7f"
+                                                         "ELF\x02\x01"}}) {
     SCOPED_TRACE(name);
     finish(name, bytes);
     pass(kNoticeBurst + kNoticeSettle);
@@ -318,7 +325,8 @@ TEST_F(DownloadNoticesTest, FailuresHaveTheirOwnNoticeAndQuittingIsNone) {
   lost.ended(DownloadOutcome::Network);
   pass(kNoticeSettle);
   ASSERT_EQ(desktop_.notices.size(), 1u);
-  EXPECT_EQ(last().notice.text.body, "“video.mp4” could not be downloaded: the network connection was lost.");
+  EXPECT_EQ(last().notice.text.body,
+            "“video.mp4” could not be downloaded: the network connection was lost.");
   last().on_action("default");
   EXPECT_EQ(presented_, 1);
 

@@ -152,7 +152,9 @@ class FakeDesktop final : public platform::Desktop {
   }
   void open_file(const std::filesystem::path& file) override { opened.push_back(file); }
   void show_file(const std::filesystem::path& file) override { shown_files.push_back(file); }
-  void show_folder(const std::filesystem::path& folder) override { shown_folders.push_back(folder); }
+  void show_folder(const std::filesystem::path& folder) override {
+    shown_folders.push_back(folder);
+  }
   void add_recent_file(const std::filesystem::path& file) override { recent.push_back(file); }
   void show_progress(const std::optional<platform::LauncherProgress>& progress) override {
     launcher.push_back(progress);
@@ -160,10 +162,16 @@ class FakeDesktop final : public platform::Desktop {
 
   platform::NotificationService service{.body_markup = false};
   std::vector<std::pair<std::string, std::string>> types{
-      {".desktop", "application/x-desktop"}, {"#!", "application/x-shellscript"},
-      {".sh", "application/x-shellscript"},  {"\x7f""ELF", "application/x-executable"},
-      {".py", "text/x-python"},               {".deb", "application/vnd.debian.binary-package"},
-      {".pdf", "application/pdf"},           {".txt", "text/plain"}};
+      {".desktop", "application/x-desktop"},
+      {"#!", "application/x-shellscript"},
+      {".sh", "application/x-shellscript"},
+      {"\x7f"
+       "ELF",
+       "application/x-executable"},
+      {".py", "text/x-python"},
+      {".deb", "application/vnd.debian.binary-package"},
+      {".pdf", "application/pdf"},
+      {".txt", "text/plain"}};
   std::map<std::string, std::set<std::string>> kinds{
       {"application/x-desktop", {"text/plain"}},
       {"application/x-shellscript", {"application/x-executable", "text/plain"}},
