@@ -255,10 +255,11 @@ void WindowManager::ManagedWindow::on_scheme_request(const std::string& scheme,
     // is read as JSON off the main thread, which stays free for the window
     // and other invokes. Commands always run on the pool.
     if (request.body.size() <= kBodyReadOnMainThread) {
-      owner_.bridge_.handle_scheme_request(handle_, std::move(request), std::move(respond),
-                                           [tasks = &owner_.tasks_](std::function<void()> command) {
-                                             tasks->spawn(std::move(command));
-                                           });
+      owner_.bridge_.handle_scheme_request(
+          handle_, std::move(request), std::move(respond),
+          [tasks = &owner_.tasks_](std::function<void()> command) {
+            tasks->spawn(std::move(command));
+          });
       return;
     }
     owner_.tasks_.spawn([bridge = &owner_.bridge_, view = std::weak_ptr(handle_),

@@ -69,7 +69,7 @@ class WindowManager {
   std::function<void()> last_window_closed_;
   std::map<std::string, std::shared_ptr<ManagedWindow>> windows_;
   NotificationGate notifications_;  // one budget for every window
-  Lifetime lifetime_;               // watched by work posted on the manager's behalf
+  Lifetime lifetime_;  // watched by work posted on the manager's behalf
 };
 
 }  // namespace velmar
