@@ -16,6 +16,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -335,6 +336,17 @@ struct NotificationText {
   std::string body;
 };
 
+// How a download ended, as far as the platform can tell.
+enum class DownloadOutcome {
+  Completed,      // the whole file is at its destination
+  Cancelled,      // App::cancel_downloads, or the web view's own cancelling
+  Network,        // the connection failed or was lost
+  ServerRefused,  // the server answered with an error instead of the file
+  DiskFull,       // no space left for the file
+  NotWritable,    // the file could not be written (permissions, a read-only disk…)
+  Failed,         // any other failure
+};
+
 // Where a download goes, chosen by the shell.
 struct DownloadDestination {
   // Absolute path. The file already exists (claimed by the shell) and is
@@ -347,6 +359,11 @@ struct DownloadDestination {
   // Called at most once, before any failure, when the web view has made its
   // files (the destination and its temporary file).
   std::function<void()> created;
+  // Called as data arrives: the bytes received so far and the size the
+  // server announced (0: not announced).
+  std::function<void(std::uint64_t received, std::uint64_t expected)> progressed = {};
+  // Called once when the download is over, after `failed` when it failed.
+  std::function<void(DownloadOutcome outcome)> ended = {};
 };
 
 // What the shell hears from one window and its web view. Main thread, one
@@ -533,6 +550,52 @@ class Window {
   virtual void show_capture_notice(const std::optional<CaptureNotice>& notice) = 0;
 };
 
+// A notification of the shell's own and the buttons on it.
+struct DesktopNotice {
+  NotificationText text;  // as the shell wrote it for the service (NotificationService)
+  // Each button's key and label, in order. A click on the notification
+  // itself is always offered, as the key "default".
+  std::vector<std::pair<std::string, std::string>> actions;
+};
+
+// What the application's launcher entry (dock, task bar) shows of work in progress.
+struct LauncherProgress {
+  std::optional<double> fraction;  // 0 to 1; nothing: not known
+  unsigned count = 0;              // how many run
+};
+
+// What the shell asks of the desktop beyond its windows. Main thread; the
+// shell's answers to the user's clicks come back on the main thread too.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // What the notification service said it can do.
+  virtual NotificationService notification_service() const = 0;
+  // Shows `notice` in place of the one that `replaces` named (0: none), and
+  // returns a number (never 0) that names it. `on_action` runs with the key
+  // of each action the user clicks; never after the notification has closed.
+  virtual std::uint64_t notify(const DesktopNotice& notice, std::uint64_t replaces,
+                               std::function<void(const std::string& key)> on_action) = 0;
+  // The content type the desktop takes a file for, by its name (empty: not
+  // known) and its first bytes.
+  virtual std::string guess_content_type(const std::string& name,
+                                         const std::string& head) const = 0;
+  // Whether the desktop counts `type` as `kind` or as a kind of it.
+  virtual bool content_type_is_a(const std::string& type, const std::string& kind) const = 0;
+  // Opens `file` in the desktop's default program for its type, without
+  // waiting; failures are logged.
+  virtual void open_file(const std::filesystem::path& file) = 0;
+  // The desktop's file manager shows `file` selected in its folder, or at
+  // least opens the folder; failures are logged.
+  virtual void show_file(const std::filesystem::path& file) = 0;
+  // The file manager opens `folder`.
+  virtual void show_folder(const std::filesystem::path& folder) = 0;
+  // Adds `file` to the desktop's recently used files.
+  virtual void add_recent_file(const std::filesystem::path& file) = 0;
+  // Shows `progress` on the launcher entry; nothing clears it.
+  virtual void show_progress(const std::optional<LauncherProgress>& progress) = 0;
+};
+
 // Application-wide reports, on the main thread while run() runs.
 class AppEvents {
  public:
@@ -635,6 +698,8 @@ class App {
   // out in create_app; the first call waits for that (a few seconds at most)
   // and every call gives the same answer.
   virtual SandboxSupport sandbox_support() = 0;
+  // The desktop beyond the windows; lives as long as the App.
+  virtual Desktop& desktop() = 0;
 };
 
 // Identity the platform shows to the system (program name, data folders).

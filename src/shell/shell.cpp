@@ -5,6 +5,7 @@
 #include "base/trace.hpp"
 #include "shell/bridge/page_bridge.hpp"
 #include "shell/commands/builtin_families.hpp"
+#include "shell/downloads/download_notices.hpp"
 #include "shell/events/event_hub.hpp"
 #include "shell/menu/standard_menu.hpp"
 #include "shell/task_runtime.hpp"
@@ -17,6 +18,7 @@ struct Shell::Parts {
   EventHub events;
   PageBridge bridge;
   WindowManager windows;
+  std::shared_ptr<DownloadNotices> downloads;
 
   Parts(const AppContext& context, platform::App& app, std::string invoke_key)
       : bridge({.authority = context.authority,
@@ -24,7 +26,18 @@ struct Shell::Parts {
                 .invoke_key = std::move(invoke_key),
                 .os_name = app.os_name(),
                 .freeze_prototype = context.config.app.security.freeze_prototype}),
-        windows(app, context, bridge, tasks) {}
+        windows(app, context, bridge, tasks),
+        downloads(DownloadNotices::create(
+            {.desktop = &app.desktop(),
+             .later = [&app](
+                          std::chrono::milliseconds delay,
+                          std::function<void()> task) { app.post_delayed(delay, std::move(task)); },
+             .present = [this] { windows.present_all(); },
+             .home = app.user_folder(platform::UserFolder::Home)})) {
+    windows.hooks().download = [this](platform::DownloadDestination& destination) {
+      downloads->follow(destination);
+    };
+  }
   // Work still running on the pool may use the bridge and the windows' context:
   // it finishes before any of them goes away.
   ~Parts() { tasks.join(); }
@@ -117,7 +130,9 @@ Result<void> Shell::start() {
 
 Result<int> Shell::run() {
   const int code = app_.run(*this);
-  // Nothing half-written stays in the Downloads folder.
+  // Nothing half-written stays in the Downloads folder; what quitting cancels
+  // is no failure to tell the user of.
+  parts_->downloads->stop();
   app_.cancel_downloads(kQuitDownloadReason);
   parts_->bridge.families().deliver(RunEvent::Exit);
   if (setup_error_) return fail(*setup_error_);

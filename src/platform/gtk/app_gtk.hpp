@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "platform/gtk/desktop_gtk.hpp"
 #include "platform/gtk/download_gtk.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/log_gtk.hpp"
@@ -46,6 +47,7 @@ class GtkApp final : public platform::App {
   std::optional<std::string> default_program(const std::string& scheme) const override;
   void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
   platform::SandboxSupport sandbox_support() override;
+  platform::Desktop& desktop() override { return desktop_; }
 
   const platform::AppIdentity& identity() const { return identity_; }
   // The shell's receiver while the loop runs, else null.
@@ -64,6 +66,7 @@ class GtkApp final : public platform::App {
   void watch_theme();
 
   platform::AppIdentity identity_;
+  DesktopGtk desktop_{identity_};
   platform::Menu menu_;
   bool menu_installed_ = false;
   platform::AppEvents* events_ = nullptr;

@@ -37,7 +37,9 @@ class DownloadsGtk {
   static void on_created(WebKitDownload* download, const gchar* destination, gpointer self);
   static void on_failed(WebKitDownload* download, GError* error, gpointer self);
   static void on_finished(WebKitDownload* download, gpointer self);
-  void fail(WebKitDownload* download, const std::string& reason);
+  static void on_received(WebKitDownload* download, guint64 length, gpointer self);
+  void fail(WebKitDownload* download, const std::string& reason,
+            platform::DownloadOutcome outcome = platform::DownloadOutcome::Cancelled);
 
   std::vector<SignalConnection> started_;
   std::map<WebKitDownload*, Active> active_;

@@ -99,8 +99,80 @@ class NotificationCenter : public std::enable_shared_from_this<NotificationCente
         new Sent{weak_from_this(), retain(notification)});
   }
 
+  platform::NotificationService service() const { return {.body_markup = body_markup_}; }
+
+  std::uint64_t show_notice(const platform::AppIdentity& identity,
+                            const platform::DesktopNotice& notice, std::uint64_t replaces,
+                            std::function<void(const std::string&)> on_action) {
+    start();
+    const std::uint64_t handle = ++last_notice_;
+    guint32 replaced_id = 0;
+    if (auto old = notices_.find(replaces); old != notices_.end()) {
+      replaced_id = old->second.id;
+      if (replaced_id) notice_ids_.erase(replaced_id);
+      notices_.erase(old);
+    }
+    GDBusConnection* bus = connection();
+    if (!bus) return handle;
+    notices_[handle] = {0, std::move(on_action)};
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    g_variant_builder_add(&actions, "s", "default");
+    g_variant_builder_add(&actions, "s", "");
+    for (const auto& [key, label] : notice.actions) {
+      g_variant_builder_add(&actions, "s", key.c_str());
+      g_variant_builder_add(&actions, "s", label.c_str());
+    }
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                          g_variant_new_string(identity.identifier.c_str()));
+    g_dbus_connection_call(bus, kService, kPath, kInterface, "Notify",
+                           g_variant_new("(susssasa{sv}i)", identity.name.c_str(), replaced_id,
+                                         identity.identifier.c_str(), notice.text.title.c_str(),
+                                         notice.text.body.c_str(), &actions, &hints, -1),
+                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                           on_notice_sent, new SentNotice{weak_from_this(), handle});
+    return handle;
+  }
+
  private:
   NotificationCenter() = default;
+
+  // A notice of the shell's own on its way to the service.
+  struct SentNotice {
+    std::weak_ptr<NotificationCenter> center;
+    std::uint64_t handle;
+  };
+  struct Notice {
+    guint32 id = 0;  // the service's, once it answered
+    std::function<void(const std::string&)> on_action;
+  };
+
+  static void on_notice_sent(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<SentNotice> sent(static_cast<SentNotice*>(data));
+    GError* raw_error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error);
+    GErrorPtr error(raw_error);
+    auto center = sent->center.lock();
+    if (!reply) {
+      log::warning("notification dropped by the notification service: " + error_text(error.get()));
+      if (center) center->notices_.erase(sent->handle);
+      return;
+    }
+    guint32 id = 0;
+    g_variant_get(reply, "(u)", &id);
+    g_variant_unref(reply);
+    if (!center) return;
+    auto notice = center->notices_.find(sent->handle);
+    if (notice == center->notices_.end()) {
+      // Replaced before the service answered: the newer one stands alone.
+      center->close(id);
+      return;
+    }
+    notice->second.id = id;
+    center->notice_ids_[id] = sent->handle;
+  }
 
   using Token = std::weak_ptr<NotificationCenter>;
   // A notification on its way to the service.
@@ -255,6 +327,14 @@ class NotificationCenter : public std::enable_shared_from_this<NotificationCente
     g_variant_get(parameters, "(u&s)", &id, &action);
     auto center = center_of(data);
     if (!center) return;
+    if (auto notice = center->notice_ids_.find(id); notice != center->notice_ids_.end()) {
+      auto found = center->notices_.find(notice->second);
+      if (found == center->notices_.end() || !found->second.on_action) return;
+      // A copy: the shell's answer may replace this very notice.
+      auto on_action = found->second.on_action;
+      guarded("notification action", [&] { on_action(action ? action : ""); });
+      return;
+    }
     auto it = center->shown_.find(id);
     if (it == center->shown_.end() || g_strcmp0(action, "default") != 0) return;
     webkit_notification_clicked(it->second.get());
@@ -266,6 +346,11 @@ class NotificationCenter : public std::enable_shared_from_this<NotificationCente
     g_variant_get(parameters, "(uu)", &id, &reason);
     auto center = center_of(data);
     if (!center) return;
+    if (auto notice = center->notice_ids_.find(id); notice != center->notice_ids_.end()) {
+      center->notices_.erase(notice->second);
+      center->notice_ids_.erase(notice);
+      return;
+    }
     auto it = center->shown_.find(id);
     if (it == center->shown_.end()) return;
     GObjectPtr<WebKitNotification> notification = std::move(it->second);
@@ -292,6 +377,11 @@ class NotificationCenter : public std::enable_shared_from_this<NotificationCente
   std::map<guint32, GObjectPtr<WebKitNotification>> shown_;
   // Sent, the service's id not known yet; true once the page closed it.
   std::map<WebKitNotification*, bool> pending_;
+  // The shell's own notices, by the number the shell knows them by, and
+  // those the service named, by its id.
+  std::uint64_t last_notice_ = 0;
+  std::map<std::uint64_t, Notice> notices_;
+  std::map<guint32, std::uint64_t> notice_ids_;
 };
 
 gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer) {
@@ -314,6 +404,19 @@ void grant_notifications(WebKitWebContext* context, const std::vector<std::strin
   g_signal_connect_data(
       context, "initialize-notification-permissions", G_CALLBACK(on_initialize_permissions), owned,
       [](gpointer data, GClosure*) { delete static_cast<Origins*>(data); }, G_CONNECT_DEFAULT);
+}
+
+platform::NotificationService notification_service() {
+  auto& center = NotificationCenter::instance();
+  center.start();
+  return center.service();
+}
+
+std::uint64_t show_notice(const platform::AppIdentity& identity,
+                          const platform::DesktopNotice& notice, std::uint64_t replaces,
+                          std::function<void(const std::string& key)> on_action) {
+  return NotificationCenter::instance().show_notice(identity, notice, replaces,
+                                                    std::move(on_action));
 }
 
 void watch_notifications(WebKitWebView* view, const platform::AppIdentity& identity) {

@@ -6,6 +6,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +24,13 @@ void grant_notifications(WebKitWebContext* context, const std::vector<std::strin
 // with the texts its window's events choose, and reports a click on one of
 // them to those events.
 void watch_notifications(WebKitWebView* view, const platform::AppIdentity& identity);
+
+// What the notification service said it can do, so far.
+platform::NotificationService notification_service();
+
+// Shows a notification of the shell's own, as platform::Desktop::notify.
+std::uint64_t show_notice(const platform::AppIdentity& identity,
+                          const platform::DesktopNotice& notice, std::uint64_t replaces,
+                          std::function<void(const std::string& key)> on_action);
 
 }  // namespace velmar::gtk

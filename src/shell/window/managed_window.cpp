@@ -135,7 +135,9 @@ bool WindowManager::ManagedWindow::on_undisplayable_response(const std::string&)
 
 std::optional<platform::DownloadDestination> WindowManager::ManagedWindow::on_download(
     const std::string& suggested) {
-  return download_destination(owner_.app_, suggested);
+  auto destination = download_destination(owner_.app_, suggested);
+  if (destination && owner_.hooks_.download) owner_.hooks_.download(*destination);
+  return destination;
 }
 
 void WindowManager::ManagedWindow::on_load(platform::LoadEvent event, const std::string& url) {

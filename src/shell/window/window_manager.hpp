@@ -39,6 +39,8 @@ class WindowManager {
         window_event;
     // Asked in order for every parseable navigation; false cancels it.
     std::vector<std::function<bool(const std::string& url)>> navigation_guards;
+    // A download is saved there: the hook may add reports of its own.
+    std::function<void(platform::DownloadDestination& destination)> download;
   };
 
   WindowManager(platform::App& app, const AppContext& context, PageBridge& bridge,

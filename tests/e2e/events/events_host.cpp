@@ -61,6 +61,7 @@ class RenamedApp final : public platform::App {
     return app_->default_program(scheme);
   }
   platform::SandboxSupport sandbox_support() override { return app_->sandbox_support(); }
+  platform::Desktop& desktop() override { return app_->desktop(); }
 
  private:
   std::unique_ptr<platform::App> app_;

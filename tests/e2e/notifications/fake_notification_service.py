@@ -3,7 +3,8 @@ Notifications interface) on the session bus given by the environment.
 
 It prints one JSON line per call it receives ({"ready": true} first, once it
 owns the name) and reads commands on standard input: `click <id>` emits
-ActionInvoked(id, "default"), `dismiss <id>` emits NotificationClosed(id, 2).
+ActionInvoked(id, "default"), `action <id> <key>` emits ActionInvoked(id, key),
+`dismiss <id>` emits NotificationClosed(id, 2).
 With `--markup` it advertises `body-markup`, as services that render markup do.
 Runs under the system Python, which has the GObject bindings."""
 
@@ -75,9 +76,11 @@ class Service:
         if not line:
             loop.quit()
             return False
-        command, notification_id = line.split()
+        command, notification_id, *key = line.split()
         if command == "click":
             self.emit("ActionInvoked", "(us)", (int(notification_id), "default"))
+        elif command == "action":
+            self.emit("ActionInvoked", "(us)", (int(notification_id), key[0]))
         elif command == "dismiss":
             self.emit("NotificationClosed", "(uu)", (int(notification_id), 2))
         return True

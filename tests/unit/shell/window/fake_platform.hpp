@@ -1,10 +1,14 @@
 // A platform that records what the shell asks of it, for the shell's own rules.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,6 +124,69 @@ class FakeWindow final : public platform::Window, public platform::WebView {
   int reloads = 0, backs = 0, forwards = 0, presents = 0, capture_stops = 0;
 };
 
+// The desktop beyond the windows: records every order; content types from a
+// table of (name ending or leading bytes → type) and (type → its kinds).
+class FakeDesktop final : public platform::Desktop {
+ public:
+  struct Shown {
+    std::uint64_t handle = 0, replaces = 0;
+    platform::DesktopNotice notice;
+    std::function<void(const std::string&)> on_action;
+  };
+
+  platform::NotificationService notification_service() const override { return service; }
+  std::uint64_t notify(const platform::DesktopNotice& notice, std::uint64_t replaces,
+                       std::function<void(const std::string& key)> on_action) override {
+    notices.push_back({++last_handle, replaces, notice, std::move(on_action)});
+    return last_handle;
+  }
+  std::string guess_content_type(const std::string& name, const std::string& head) const override {
+    // As the desktop guesses: by the name when it tells, else by the bytes.
+    for (const auto& [mark, type] : types) {
+      if (!name.empty() && name.ends_with(mark)) return type;
+    }
+    for (const auto& [mark, type] : types) {
+      if (head.starts_with(mark)) return type;
+    }
+    return "application/octet-stream";
+  }
+  bool content_type_is_a(const std::string& type, const std::string& kind) const override {
+    if (type == kind) return true;
+    auto found = kinds.find(type);
+    return found != kinds.end() && found->second.contains(kind);
+  }
+  void open_file(const std::filesystem::path& file) override { opened.push_back(file); }
+  void show_file(const std::filesystem::path& file) override { shown_files.push_back(file); }
+  void show_folder(const std::filesystem::path& folder) override {
+    shown_folders.push_back(folder);
+  }
+  void add_recent_file(const std::filesystem::path& file) override { recent.push_back(file); }
+  void show_progress(const std::optional<platform::LauncherProgress>& progress) override {
+    launcher.push_back(progress);
+  }
+
+  platform::NotificationService service{.body_markup = false};
+  std::vector<std::pair<std::string, std::string>> types{
+      {".desktop", "application/x-desktop"},
+      {"#!", "application/x-shellscript"},
+      {".sh", "application/x-shellscript"},
+      {"\x7f"
+       "ELF",
+       "application/x-executable"},
+      {".py", "text/x-python"},
+      {".deb", "application/vnd.debian.binary-package"},
+      {".pdf", "application/pdf"},
+      {".txt", "text/plain"}};
+  std::map<std::string, std::set<std::string>> kinds{
+      {"application/x-desktop", {"text/plain"}},
+      {"application/x-shellscript", {"application/x-executable", "text/plain"}},
+      {"text/x-python", {"application/x-executable", "text/plain"}}};
+  std::uint64_t last_handle = 0;
+  std::vector<Shown> notices;
+  std::vector<std::filesystem::path> opened, shown_files, shown_folders, recent;
+  std::vector<std::optional<platform::LauncherProgress>> launcher;
+};
+
 class FakeApp final : public platform::App {
  public:
   std::string os_name() const override { return "linux"; }
@@ -170,6 +237,7 @@ class FakeApp final : public platform::App {
     auto found = programs.find(scheme);
     return found == programs.end() ? std::nullopt : std::optional(found->second);
   }
+  platform::Desktop& desktop() override { return desktop_; }
   void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override {
     delayed.emplace_back(delay, std::move(task));
   }
@@ -217,6 +285,7 @@ class FakeApp final : public platform::App {
   std::vector<std::chrono::milliseconds> claim_budgets;
   platform::SandboxSupport sandbox;  // what sandbox_support finds
   int sandbox_asked = 0;
+  FakeDesktop desktop_;
 };
 
 }  // namespace velmar::testing
