@@ -89,7 +89,7 @@ class RecoveryTest(ShellTestCase):
                              + "</script>")
         shell = self.start_shell()
         self.assertEqual(self.server.report("loaded", timeout=20), ORIGIN + "/chats/42#last")
-        for pid in wait_until(lambda: shell.children("WebKitWebProces"), what="the web process"):
+        for pid in wait_until(lambda: shell.descendants("WebKitWebProces"), what="the web process"):
             os.kill(pid, signal.SIGKILL)
         self.server.report("loaded", count=2, timeout=60)
         self.assertEqual(self.server.reports_named("loaded")[1], ORIGIN + "/chats/42#last",
