@@ -120,6 +120,10 @@ struct WebViewOptions {
   bool swipe_navigation = false;     // touchpad gestures go back and forward
   bool autoplay = false;             // media plays without a user gesture
   std::optional<std::string> proxy;  // proxy address for the browsing context
+  // Dictionaries (as App::spelling_dictionaries names them) text fields are
+  // checked with as the user types; empty: no spell checking. A browsing
+  // context takes them from the first window that creates it.
+  std::vector<std::string> spelling;
 };
 
 // Everything a platform needs to create one window and its web view, derived
@@ -486,6 +490,8 @@ class App {
   // Width and height (logical points) of the primary monitor's work area,
   // the part windows may cover; nothing when no monitor is known.
   virtual std::optional<std::pair<double, double>> work_area() const = 0;
+  // Names of the installed spelling dictionaries ("en_US", "ko_KR").
+  virtual std::vector<std::string> spelling_dictionaries() const = 0;
   virtual Result<void> install_menu(const Menu& menu) = 0;
   virtual Result<std::unique_ptr<Window>> create_window(const WindowSetup& setup,
                                                         WindowEvents& events) = 0;

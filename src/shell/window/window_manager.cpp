@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/log.hpp"
 #include "base/trace.hpp"
 #include "context/local_content.hpp"
 #include "shell/commands/builtin_families.hpp"
 #include "shell/notifications/notifications.hpp"
 #include "shell/window/managed_window.hpp"
+#include "shell/window/spelling.hpp"
 #include "shell/window/window_rules.hpp"
 #include "shell/window/window_setup.hpp"
 
@@ -33,6 +35,17 @@ WindowManager::WindowManager(platform::App& app, const AppContext& context, Page
 
 WindowManager::~WindowManager() = default;
 
+const std::vector<std::string>& WindowManager::spelling() {
+  if (!spelling_) {
+    SpellingLanguages chosen =
+        spelling_languages(process_locale_variables(), app_.spelling_dictionaries());
+    for (const std::string& language : chosen.missing)
+      log::info("No spelling dictionary for " + language + "; its words are not checked");
+    spelling_ = std::move(chosen.dictionaries);
+  }
+  return *spelling_;
+}
+
 std::set<std::string> WindowManager::labels() const {
   std::set<std::string> labels;
   for (const auto& [label, window] : windows_) labels.insert(label);
@@ -50,6 +63,7 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   setup.window = window_options(spec, spec.preventOverflow ? app_.work_area() : std::nullopt);
   setup.window.icon = context_.icon;  // each window owns its copy
   setup.web_view = web_view_options(spec, app_.user_agent_platform());
+  setup.web_view.spelling = spelling();
   setup.url = *address;
   setup.scripts = bridge_.page_scripts(spec.label, spec.label);
   if (spec.zoomHotkeysEnabled) setup.scripts.push_back({zoom_script(app_.os_name())});

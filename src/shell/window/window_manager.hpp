@@ -6,8 +6,10 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/deferred.hpp"
 #include "base/result.hpp"
@@ -58,6 +60,7 @@ class WindowManager {
  private:
   class ManagedWindow;
   void forget(const std::string& label);
+  const std::vector<std::string>& spelling();
 
   platform::App& app_;
   const AppContext& context_;
@@ -67,6 +70,7 @@ class WindowManager {
   std::function<void()> last_window_closed_;
   std::map<std::string, std::shared_ptr<ManagedWindow>> windows_;
   NotificationGate notifications_;  // one budget for every window
+  std::optional<std::vector<std::string>> spelling_;  // chosen at the first window
   Lifetime lifetime_;  // watched by work posted on the manager's behalf
 };
 

@@ -126,6 +126,7 @@ class FakeApp final : public platform::App {
   }
   bool dark_appearance() const override { return dark; }
   std::optional<std::pair<double, double>> work_area() const override { return area; }
+  std::vector<std::string> spelling_dictionaries() const override { return dictionaries; }
   void cancel_downloads(const std::string& reason) override { download_cancels.push_back(reason); }
   Result<void> install_menu(const platform::Menu& menu) override {
     installed_menu = menu;
@@ -188,6 +189,7 @@ class FakeApp final : public platform::App {
   std::string agent_platform = "X11; Linux aarch64";
   bool dark = false;
   std::optional<std::pair<double, double>> area{{1920, 1050}};
+  std::vector<std::string> dictionaries{"en_US"};
   std::vector<std::string> download_cancels;  // the reason of each order, in order
   bool fail_windows = false;
   std::optional<platform::Menu> installed_menu;
