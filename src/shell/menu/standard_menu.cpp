@@ -37,7 +37,8 @@ MenuItem item(std::string label, StandardAction action, std::optional<KeyEquival
                   .id = next_menu_item_id(),
                   .label = std::move(label),
                   .action = action,
-                  .key = std::move(key)};
+                  .key = std::move(key),
+                  .other_keys = {}};
 }
 
 }  // namespace
@@ -89,7 +90,10 @@ MenuItem standard_item(StandardAction action, std::string_view app_name) {
     case StandardAction::Redo: {
       KeyEquivalent key = cmd("z");
       key.shift = true;
-      return item("Redo", action, key);
+      MenuItem redo = item("Redo", action, key);
+      // Most desktop text fields redo with Ctrl+Y too; people type it unthinking.
+      redo.other_keys.push_back(cmd("y"));
+      return redo;
     }
     case StandardAction::Cut: return item("Cu&t", action, cmd("x"));
     case StandardAction::Copy: return item("&Copy", action, cmd("c"));
