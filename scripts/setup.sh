@@ -14,7 +14,7 @@ packages=(
   dbus-daemon python3-gi gir1.2-glib-2.0 at-spi2-core python3-pyatspi
   ibus ibus-hangul ibus-gtk3 dconf-gsettings-backend libglib2.0-bin
   fonts-nanum openssl
-  libnss-wrapper
+  libnss-wrapper hunspell-ko hunspell-en-us
   gettext locales lintian
 )
 

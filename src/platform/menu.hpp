@@ -51,6 +51,8 @@ struct MenuItem {
   std::string label;  // stored label, `&` marks the mnemonic
   StandardAction action = StandardAction::About;
   std::optional<KeyEquivalent> key;
+  // Further keys that choose the item without being shown beside it.
+  std::vector<KeyEquivalent> other_keys;
 };
 
 struct Submenu {

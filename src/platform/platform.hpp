@@ -138,6 +138,10 @@ struct WebViewOptions {
   bool webrtc = false;               // peer connections, where the web view was built with them
   bool mock_capture_devices = false;  // the web view's stand-in camera and microphone (tests)
   std::optional<std::string> proxy;  // proxy address for the browsing context
+  // Dictionaries (as App::spelling_dictionaries names them) text fields are
+  // checked with as the user types; empty: no spell checking. A browsing
+  // context takes them from the first window that creates it.
+  std::vector<std::string> spelling;
 };
 
 // A file or folder the page-content processes may reach inside their sandbox,
@@ -667,6 +671,8 @@ class App {
   virtual std::optional<std::pair<double, double>> work_area() const = 0;
   // Every screen, in the system's order; empty when none is known.
   virtual std::vector<Screen> screens() const = 0;
+  // Names of the installed spelling dictionaries ("en_US", "ko_KR").
+  virtual std::vector<std::string> spelling_dictionaries() const = 0;
   virtual Result<void> install_menu(const Menu& menu) = 0;
   virtual Result<std::unique_ptr<Window>> create_window(const WindowSetup& setup,
                                                         WindowEvents& events) = 0;

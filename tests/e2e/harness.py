@@ -387,14 +387,19 @@ class ShellTestCase(unittest.TestCase):
         return {"DBUS_SESSION_BUS_ADDRESS": address}
 
     def system_theme(self, name):
-        """Makes `name` the display's GTK theme through an XSETTINGS manager
-        (xsettingsd), started on the first call; GTK programs hear each change."""
+        """Makes `name` the display's GTK theme (see xsettings)."""
+        self.xsettings(f'Net/ThemeName "{name}"')
+
+    def xsettings(self, settings_text):
+        """Makes `settings_text` (xsettingsd's lines) the display's settings
+        through an XSETTINGS manager (xsettingsd), started on the first call;
+        GTK programs hear each change."""
         if not hasattr(self, "_xsettings"):
             self._xsettings_config = os.path.join(tempfile.mkdtemp(prefix="velmar-xsettings-"),
                                                   "xsettingsd.conf")
             self.addCleanup(shutil.rmtree, os.path.dirname(self._xsettings_config), True)
         with open(self._xsettings_config, "w") as settings:
-            settings.write(f'Net/ThemeName "{name}"\n')
+            settings.write(settings_text + "\n")
         if hasattr(self, "_xsettings"):
             self._xsettings.send_signal(signal.SIGHUP)  # re-reads and announces the change
             return

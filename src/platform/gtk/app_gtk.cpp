@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <set>
+#include <vector>
 
 #include "base/log.hpp"
 #include "base/trace.hpp"
@@ -120,6 +122,29 @@ std::optional<std::filesystem::path> GtkApp::user_folder(platform::UserFolder fo
   return std::filesystem::path(dir);
 }
 
+std::vector<std::string> GtkApp::spelling_dictionaries() const {
+  // WebKit checks through Enchant, whose Hunspell provider looks for a name's
+  // .dic and .aff in the user's enchant folder and the system data folders.
+  std::vector<std::filesystem::path> folders{std::filesystem::path(g_get_user_config_dir()) /
+                                             "enchant" / "hunspell"};
+  for (const gchar* const* data = g_get_system_data_dirs(); *data; ++data) {
+    folders.push_back(std::filesystem::path(*data) / "hunspell");
+    folders.push_back(std::filesystem::path(*data) / "myspell");
+    folders.push_back(std::filesystem::path(*data) / "myspell" / "dicts");
+  }
+  std::set<std::string> names;
+  for (const auto& folder : folders) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      const std::filesystem::path& file = entry.path();
+      if (file.extension() != ".dic") continue;
+      if (std::filesystem::exists(std::filesystem::path(file).replace_extension(".aff"), ec))
+        names.insert(file.stem().string());
+    }
+  }
+  return {names.begin(), names.end()};
+}
+
 platform::Window* GtkApp::find_window(const std::string& label) {
   assert_main_thread("find_window");
   for (WindowGtk* window : windows_) {
@@ -189,6 +214,13 @@ Result<WebKitWebContext*> GtkApp::web_context(const platform::WindowSetup& setup
   for (const std::string& scheme : setup.schemes) register_scheme(*this, context.get(), scheme);
   downloads_.watch(context.get());
   grant_notifications(context.get(), setup.notification_origins);
+  if (!setup.web_view.spelling.empty()) {
+    std::vector<const gchar*> languages;
+    for (const std::string& name : setup.web_view.spelling) languages.push_back(name.c_str());
+    languages.push_back(nullptr);
+    webkit_web_context_set_spell_checking_languages(context.get(), languages.data());
+    webkit_web_context_set_spell_checking_enabled(context.get(), TRUE);
+  }
   if (setup.automation) {
     webkit_web_context_set_automation_allowed(context.get(), TRUE);
     g_signal_connect(context.get(), "automation-started", G_CALLBACK(on_automation_started), this);

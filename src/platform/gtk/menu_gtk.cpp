@@ -31,13 +31,17 @@ GtkWidget* build_item(const MenuItem& item, GtkAccelGroup* accel_group,
 
   GtkWidget* widget = gtk_menu_item_new_with_mnemonic(gtk_mnemonic_label(item.label).c_str());
 
-  if (auto accel = linux_accelerator(item.action, item.key)) {
+  auto add = [&](const std::optional<KeyEquivalent>& key, GtkAccelFlags flags) {
+    auto accel = linux_accelerator(item.action, key);
+    if (!accel) return;
     guint keyval = 0;
     GdkModifierType mods{};
     gtk_accelerator_parse(accel->c_str(), &keyval, &mods);
-    if (keyval != 0)
-      gtk_widget_add_accelerator(widget, "activate", accel_group, keyval, mods, GTK_ACCEL_VISIBLE);
-  }
+    if (keyval != 0) gtk_widget_add_accelerator(widget, "activate", accel_group, keyval, mods, flags);
+  };
+  // The item's label shows the accelerator added last.
+  for (const KeyEquivalent& key : item.other_keys) add(key, GtkAccelFlags(0));
+  add(item.key, GTK_ACCEL_VISIBLE);
   g_signal_connect_data(widget, "activate", G_CALLBACK(on_item_activate),
                         new Activation{sink, item.action}, free_activation, GConnectFlags{});
   return widget;

@@ -38,7 +38,8 @@ MenuItem item(std::string label, StandardAction action, std::optional<KeyEquival
                   .id = next_menu_item_id(),
                   .label = std::move(label),
                   .action = action,
-                  .key = std::move(key)};
+                  .key = std::move(key),
+                  .other_keys = {}};
 }
 
 }  // namespace
@@ -93,7 +94,10 @@ MenuItem standard_item(StandardAction action, std::string_view app_name) {
     case StandardAction::Redo: {
       KeyEquivalent key = cmd("z");
       key.shift = true;
-      return item(tr("Redo"), action, key);
+      MenuItem redo = item(tr("Redo"), action, key);
+      // Most desktop text fields redo with Ctrl+Y too; people type it unthinking.
+      redo.other_keys.push_back(cmd("y"));
+      return redo;
     }
     case StandardAction::Cut: return item(tr("Cu&t"), action, cmd("x"));
     case StandardAction::Copy: return item(tr("&Copy"), action, cmd("c"));

@@ -11,6 +11,7 @@
 #include "shell/notifications/notifications.hpp"
 #include "shell/window/content_sandbox.hpp"
 #include "shell/window/managed_window.hpp"
+#include "shell/window/spelling.hpp"
 #include "shell/window/window_rules.hpp"
 #include "shell/window/window_setup.hpp"
 
@@ -34,6 +35,17 @@ WindowManager::WindowManager(platform::App& app, const AppContext& context, Page
     : app_(app), context_(context), bridge_(bridge), tasks_(tasks) {}
 
 WindowManager::~WindowManager() = default;
+
+const std::vector<std::string>& WindowManager::spelling() {
+  if (!spelling_) {
+    SpellingLanguages chosen =
+        spelling_languages(process_locale_variables(), app_.spelling_dictionaries());
+    for (const std::string& language : chosen.missing)
+      log::info("No spelling dictionary for " + language + "; its words are not checked");
+    spelling_ = std::move(chosen.dictionaries);
+  }
+  return *spelling_;
+}
 
 std::set<std::string> WindowManager::labels() const {
   std::set<std::string> labels;
@@ -59,6 +71,7 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   }
   setup.window.icon = context_.icon;  // each window owns its copy
   setup.web_view = web_view_options(spec, app_.user_agent_platform());
+  setup.web_view.spelling = spelling();
   setup.url = *address;
   setup.scripts = bridge_.page_scripts(spec.label, spec.label);
   if (spec.zoomHotkeysEnabled) setup.scripts.push_back({zoom_script(app_.os_name())});

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/deferred.hpp"
 #include "base/result.hpp"
@@ -67,6 +68,7 @@ class WindowManager {
  private:
   class ManagedWindow;
   void forget(const std::string& label);
+  const std::vector<std::string>& spelling();
 
   platform::App& app_;
   const AppContext& context_;
@@ -79,6 +81,7 @@ class WindowManager {
   ConsentMemory consents_;  // the user's answers, for every window; outlives them
   std::map<std::string, std::shared_ptr<ManagedWindow>> windows_;
   NotificationGate notifications_;  // one budget for every window
+  std::optional<std::vector<std::string>> spelling_;  // chosen at the first window
   Lifetime lifetime_;  // watched by work posted on the manager's behalf
 };
 

@@ -36,6 +36,9 @@ class RenamedApp final : public platform::App {
   std::optional<std::pair<double, double>> work_area() const override {
     return app_->work_area();
   }
+  std::vector<std::string> spelling_dictionaries() const override {
+    return app_->spelling_dictionaries();
+  }
   void cancel_downloads(const std::string& reason) override { app_->cancel_downloads(reason); }
   Result<void> install_menu(const platform::Menu& menu) override {
     return app_->install_menu(menu);

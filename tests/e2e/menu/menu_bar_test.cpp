@@ -160,6 +160,7 @@ TEST_F(MenuBarTest, AcceleratorsReachTheSink) {
       {GDK_KEY_w, ctrl, {A::CloseWindow}},
       {GDK_KEY_z, GdkModifierType(ctrl | GDK_SHIFT_MASK), {A::Redo}},
       {GDK_KEY_z, ctrl, {A::Undo}},
+      {GDK_KEY_y, ctrl, {A::Redo}},
       {GDK_KEY_F11, GdkModifierType(0), {A::ToggleFullScreen}},
       {GDK_KEY_m, ctrl, {A::Minimize}},
       {GDK_KEY_h, GdkModifierType(ctrl | GDK_MOD1_MASK), {}},  // Hide Others: not on Linux

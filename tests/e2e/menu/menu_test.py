@@ -249,6 +249,8 @@ class MenuTest(WindowManagerTestCase):
             ("ctrl+v", ["p"], [FIELD_TEXT * 2, 22, 22, True]),
             ("ctrl+z", ["Return"], [FIELD_TEXT, 11, 11, True]),
             ("ctrl+shift+z", ["Down", "Return"], [FIELD_TEXT * 2, 22, 22, True]),
+            ("ctrl+z", ["Return"], [FIELD_TEXT, 11, 11, True]),
+            ("ctrl+y", ["Down", "Return"], [FIELD_TEXT * 2, 22, 22, True]),
         ]
         for driver in ("keys", "menu"):
             with self.subTest(driver):

@@ -199,6 +199,7 @@ class FakeApp final : public platform::App {
   bool dark_appearance() const override { return dark; }
   std::optional<std::pair<double, double>> work_area() const override { return area; }
   std::vector<platform::Screen> screens() const override { return screen_list; }
+  std::vector<std::string> spelling_dictionaries() const override { return dictionaries; }
   void cancel_downloads(const std::string& reason) override { download_cancels.push_back(reason); }
   Result<void> install_menu(const platform::Menu& menu) override {
     installed_menu = menu;
@@ -267,6 +268,7 @@ class FakeApp final : public platform::App {
   bool dark = false;
   std::optional<std::pair<double, double>> area{{1920, 1050}};
   std::vector<platform::Screen> screen_list;
+  std::vector<std::string> dictionaries{"en_US"};
   std::vector<std::string> download_cancels;  // the reason of each order, in order
   bool fail_windows = false;
   std::optional<platform::Menu> installed_menu;
