@@ -5,10 +5,8 @@ recent files, and progress on the launcher entry. The notification service,
 the file manager and the dock are stand-ins on the test's own session bus; the
 desktop's default program is a stub that writes down what it was given."""
 
-import json
 import os
 import stat
-import subprocess
 import sys
 import tempfile
 import threading
@@ -17,7 +15,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import ShellTestCase, never, wait_until  # noqa: E402
-from notifications_test import SYSTEM_PYTHON, NotificationService  # noqa: E402
+from notifications_test import NotificationService, StandIn  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 LAUNCHER_ENTRY = "application://kr.velmar.desktop.desktop"
@@ -31,30 +29,13 @@ def attachment(name):
             "Content-Disposition": "attachment; filename*=UTF-8''" + urllib.parse.quote(name)}
 
 
-class FakeDesktop:
+class FakeDesktop(StandIn):
     """The stand-in file manager and dock; `seen` holds what they received."""
 
     def __init__(self, bus_env, file_manager=True):
-        self.seen = []
-        self.lock = threading.Lock()
-        self.process = subprocess.Popen(
-            [SYSTEM_PYTHON, os.path.join(HERE, "fake_desktop.py")]
-            + ([] if file_manager else ["--no-file-manager"]),
-            env={**os.environ, **bus_env}, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL, text=True)
-        self.ready = threading.Event()
-        threading.Thread(target=self._read, daemon=True).start()
-        if not self.ready.wait(15):
-            raise AssertionError("the stand-in desktop did not start")
-
-    def _read(self):
-        for line in self.process.stdout:
-            value = json.loads(line)
-            if value.get("ready"):
-                self.ready.set()
-                continue
-            with self.lock:
-                self.seen.append(value)
+        super().__init__("fake_desktop.py", [] if file_manager else ["--no-file-manager"],
+                         bus_env, "the stand-in desktop")
+        self.seen = self.received
 
     def launcher(self):
         with self.lock:
@@ -63,11 +44,6 @@ class FakeDesktop:
     def calls(self, method):
         with self.lock:
             return [v["uris"] for v in self.seen if v.get("call") == method]
-
-    def stop(self):
-        self.process.stdin.close()
-        self.process.wait(10)
-        self.process.stdout.close()
 
 
 class DownloadNoticesTest(ShellTestCase):
@@ -237,10 +213,14 @@ class DownloadNoticesTest(ShellTestCase):
         summary = service.notified("3 files downloaded")
         self.assertEqual(summary["body"], "a.txt\nb.txt\nc.txt\nThey are in ~/Downloads.")
         self.assertEqual(summary["actions"], ["default", "", "show", "Show in Folder"])
-        # One notification on the desktop: any earlier one of the burst was replaced.
-        shown = [c for c in service.calls if c["call"] == "Notify"]
-        self.assertTrue(all(c["replaces"] == shown[0]["id"] for c in shown[1:]), shown)
-        self.assertEqual(summary["id"], shown[0]["id"])
+        # One notification left on the desktop: an earlier one of the burst was
+        # replaced in place or, when the service had not yet named it, closed.
+        def open_ids():
+            with service.lock:
+                ids = {c["id"] for c in service.calls if c["call"] == "Notify"}
+                return ids - {c["id"] for c in service.calls if c["call"] == "CloseNotification"}
+        wait_until(lambda: open_ids() == {summary["id"]}, 10,
+                   what=f"only the summary to stay open among {service.calls}")
         service.send(f"action {summary['id']} show")
         wait_until(lambda: desktop.calls("ShowFolders") == [["file://" + urllib.parse.quote(self.downloads)]],
                    10, what="the file manager to show the folder")

@@ -59,21 +59,22 @@ Notification.requestPermission().then((answer) => {
 </script>"""
 
 
-class NotificationService:
-    """The fake service; `calls` holds what it received, in order."""
+class StandIn:
+    """A stand-in service on the test's bus, run by SYSTEM_PYTHON from this
+    folder: it prints {"ready": true} once it owns its names, then one JSON
+    line per thing it received, kept in `received`; `send` writes a command."""
 
-    def __init__(self, bus_env, markup=False):
-        self.calls = []
+    def __init__(self, script, args, bus_env, what):
+        self.received = []
         self.lock = threading.Lock()
         self.process = subprocess.Popen(
-            [SYSTEM_PYTHON, os.path.join(HERE, "fake_notification_service.py")]
-            + (["--markup"] if markup else []),
+            [SYSTEM_PYTHON, os.path.join(HERE, script), *args],
             env={**os.environ, **bus_env},
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.ready = threading.Event()
         threading.Thread(target=self._read, daemon=True).start()
         if not self.ready.wait(15):
-            raise AssertionError("the fake notification service did not start")
+            raise AssertionError(f"{what} did not start")
 
     def _read(self):
         for line in self.process.stdout:
@@ -82,7 +83,25 @@ class NotificationService:
                 self.ready.set()
                 continue
             with self.lock:
-                self.calls.append(value)
+                self.received.append(value)
+
+    def send(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.wait(10)
+        self.process.stdout.close()
+
+
+class NotificationService(StandIn):
+    """The fake notification service; `calls` holds what it received, in order."""
+
+    def __init__(self, bus_env, markup=False):
+        super().__init__("fake_notification_service.py", ["--markup"] if markup else [],
+                         bus_env, "the fake notification service")
+        self.calls = self.received
 
     def notified(self, summary, timeout=15):
         def find():
@@ -94,15 +113,6 @@ class NotificationService:
     def summaries(self):
         with self.lock:
             return [c["summary"] for c in self.calls if c["call"] == "Notify"]
-
-    def send(self, command):
-        self.process.stdin.write(command + "\n")
-        self.process.stdin.flush()
-
-    def stop(self):
-        self.process.stdin.close()
-        self.process.wait(10)
-        self.process.stdout.close()
 
 
 class NotificationTest(WindowManagerTestCase):
