@@ -28,7 +28,9 @@ class MessagesIn {
         setenv(name, value->second.c_str(), 1);
     }
     set_ = std::setlocale(LC_ALL, "") != nullptr;
-    bind_translations(VELMAR_BUILD_LOCALE_FOLDER);
+    // Set by the test runner (tests/CMakeLists.txt) to the build tree's catalogues.
+    const char* folder = std::getenv("VELMAR_TEST_LOCALE_FOLDER");
+    bind_translations(folder ? folder : "");
   }
   ~MessagesIn() {
     for (const char* name : kNames) {
@@ -47,6 +49,8 @@ class MessagesIn {
 
   // What a Korean desktop sets; fails the test when the locale is missing.
   static void expect_korean(const MessagesIn& messages) {
+    ASSERT_NE(std::getenv("VELMAR_TEST_LOCALE_FOLDER"), nullptr)
+        << "run the test through ctest, which names the build tree's catalogues";
     ASSERT_TRUE(messages.locale_set())
         << "the ko_KR.UTF-8 locale is not generated (scripts/setup.sh generates it)";
   }
