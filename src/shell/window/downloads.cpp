@@ -136,6 +136,15 @@ void remove_created_file(const CreatedFile& file) {
   }
 }
 
+void remove_download_files(const DownloadClaim& claim, const std::vector<CreatedFile>& reported) {
+  remove_created_file(claim.destination);
+  for (const auto& file : reported) remove_created_file(file);
+  if (!reported.empty()) return;
+  for (const auto& name : {claim.destination.path, claim.temporary}) {
+    if (regular_file(name)) ::unlink(name.c_str());
+  }
+}
+
 Result<DownloadClaim> claim_download_path(const std::filesystem::path& folder,
                                           std::string_view suggested) {
   // Desktop conventions expect a named Downloads folder to be made on demand.
@@ -178,14 +187,15 @@ std::optional<platform::DownloadDestination> download_destination(const platform
     return std::nullopt;
   }
   // A failed download leaves no empty or partial file behind. The web view
-  // removes its files itself unless its process died first; then only files
-  // made for this download go, never whatever else took their names since.
-  auto made = std::make_shared<std::vector<CreatedFile>>(1, claim->destination);
+  // removes its files itself unless its process died first; then
+  // remove_download_files() takes only what was made for this download.
+  auto made = std::make_shared<std::vector<CreatedFile>>();
   return platform::DownloadDestination{
       claim->destination.path,
-      [made, path = claim->destination.path](const std::string& reason) {
-        for (const auto& file : *made) remove_created_file(file);
-        log::warning("download " + path.string() + " failed and was removed: " + reason);
+      [made, claimed = *claim](const std::string& reason) {
+        remove_download_files(claimed, *made);
+        log::warning("download " + claimed.destination.path.string() +
+                     " failed and was removed: " + reason);
       },
       // The web view replaces the claimed file with one of its own and adds
       // the temporary file, whose name was free when it was claimed.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/result.hpp"
 #include "platform/platform.hpp"
@@ -62,6 +63,14 @@ struct DownloadClaim {
   CreatedFile destination;
   std::filesystem::path temporary;
 };
+
+// Removes what a failed download left at the names it claimed. `reported`:
+// the files the web view said it made for it, removed only while they are
+// those files. With no such report (the web view's process died with the
+// program before its report came), any regular file at the two names goes:
+// both were free when claimed, so what stands there was made for this
+// download. Links and folders stay in every case.
+void remove_download_files(const DownloadClaim& claim, const std::vector<CreatedFile>& reported);
 
 // Creates `folder` (with its parents) when missing, then claims inside it the
 // first name of `suggested`, "stem (1).ext", "stem (2).ext", … for which

@@ -287,6 +287,69 @@ TEST_F(DownloadFolder, OnlyTheFileTheShellCreatedIsRemoved) {
   }
 }
 
+TEST_F(DownloadFolder, AFailedDownloadTakesOnlyWhatWasMadeForIt) {
+  std::ofstream(folder_ / "victim") << "precious";
+  // What the web view does after the claim: its own file in place of the
+  // claimed one, and the temporary file beside it.
+  const auto web_view_writes = [](const DownloadClaim& claim) {
+    std::filesystem::remove(claim.destination.path);
+    std::ofstream(claim.destination.path) << "part";
+    std::ofstream(claim.temporary) << "partial";
+  };
+  const struct {
+    const char* what;
+    bool reported;  // the web view's report of its files came
+    std::function<void(const DownloadClaim&)> then;  // after the report, if any
+    bool destination_left, temporary_left;
+  } cases[] = {
+      {"reported, unchanged since", true, [](const DownloadClaim&) {}, false, false},
+      {"never reported (its process died with the program)", false, [](const DownloadClaim&) {},
+       false, false},
+      {"reported, then a link took the temporary name", true,
+       [&](const DownloadClaim& claim) {
+         std::filesystem::remove(claim.temporary);
+         std::filesystem::create_symlink(folder_ / "victim", claim.temporary);
+       },
+       false, true},
+      {"never reported, a link at the temporary name", false,
+       [&](const DownloadClaim& claim) {
+         std::filesystem::remove(claim.temporary);
+         std::filesystem::create_symlink(folder_ / "victim", claim.temporary);
+       },
+       false, true},
+      {"never reported, a folder at the name", false,
+       [](const DownloadClaim& claim) {
+         std::filesystem::remove(claim.destination.path);
+         std::filesystem::create_directory(claim.destination.path);
+       },
+       true, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    const auto claim = claim_download_path(folder_, "x.bin").value();
+    web_view_writes(claim);
+    std::vector<CreatedFile> reported;
+    if (row.reported) {
+      for (const auto& name : {claim.destination.path, claim.temporary}) {
+        struct stat info;
+        ASSERT_EQ(::lstat(name.c_str(), &info), 0);
+        reported.push_back({name, static_cast<std::uint64_t>(info.st_dev),
+                            static_cast<std::uint64_t>(info.st_ino)});
+      }
+    }
+    row.then(claim);
+    remove_download_files(claim, reported);
+    const auto exists = [](const std::filesystem::path& path) {
+      return std::filesystem::exists(std::filesystem::symlink_status(path));
+    };
+    EXPECT_EQ(exists(claim.destination.path), row.destination_left);
+    EXPECT_EQ(exists(claim.temporary), row.temporary_left);
+    EXPECT_EQ(read(folder_ / "victim"), "precious");
+    std::filesystem::remove_all(claim.destination.path);
+    std::filesystem::remove_all(claim.temporary);
+  }
+}
+
 TEST(DownloadFolderChoice, TheDesktopsFolderElseDownloadsInTheHomeFolder) {
   using Path = std::optional<std::filesystem::path>;
   const Path home = std::filesystem::path("/home/u");
