@@ -33,6 +33,22 @@ BIN = os.environ.get("VELMAR_E2E_BIN", "")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def menu_bar(tree):
+    """{title: [(item, showing)]} of the menu bar in an accessibility tree."""
+    tree = tree or []
+    bar = next((depth for depth, role, _, _ in tree if role == "menu bar"), None)
+    found, current, inside = {}, None, False
+    for depth, role, name, showing in tree if bar is not None else []:
+        if depth <= bar:
+            inside = role == "menu bar"
+        elif inside and depth == bar + 1:
+            current = name
+            found[current] = []
+        elif inside and depth == bar + 2:
+            found[current].append(("---" if role == "separator" else name, showing))
+    return found
+
+
 def wait_until(predicate, timeout=15.0, interval=0.05, what="condition"):
     """Polls `predicate` until it returns a true value; fails after `timeout`."""
     deadline = time.monotonic() + timeout

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import WindowManagerTestCase, painted_script, wait_until
+from harness import WindowManagerTestCase, menu_bar as menus, painted_script, wait_until
 
 KOREAN = {"LANGUAGE": "ko", "LANG": "ko_KR.UTF-8"}
 # Menu items as the accessibility tree names them: a mnemonic's underscore is gone.
@@ -29,22 +29,6 @@ KOREAN_MENUS = {
     "창(W)": ["최소화(M)", "확대/축소", "---", "창 닫기(L)"],
     "도움말(H)": [],
 }
-
-
-def menus(tree):
-    """{title: [(item, showing)]} of the menu bar in an accessibility tree."""
-    tree = tree or []
-    bar = next((depth for depth, role, _, _ in tree if role == "menu bar"), None)
-    found, current, inside = {}, None, False
-    for depth, role, name, showing in tree if bar is not None else []:
-        if depth <= bar:
-            inside = role == "menu bar"
-        elif inside and depth == bar + 1:
-            current = name
-            found[current] = []
-        elif inside and depth == bar + 2:
-            found[current].append(("---" if role == "separator" else name, showing))
-    return found
 
 
 class LanguagesTest(WindowManagerTestCase):

@@ -9,7 +9,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import WindowManagerTestCase, geometry, never, wait_until  # noqa: E402
+from harness import WindowManagerTestCase, geometry, menu_bar, never, wait_until  # noqa: E402
 
 FIELD_TEXT = "hello world"
 
@@ -165,18 +165,7 @@ class MenuTest(WindowManagerTestCase):
 
         def menus():
             """{title: [(item, showing)]} of the menu bar, read through AT-SPI."""
-            tree = self.accessible_tree(self.shell) or []
-            bar = next((depth for depth, role, _, _ in tree if role == "menu bar"), None)
-            found, current, inside = {}, None, False
-            for depth, role, name, showing in tree if bar is not None else []:
-                if depth <= bar:
-                    inside = role == "menu bar"
-                elif inside and depth == bar + 1:
-                    current = name
-                    found[current] = []
-                elif inside and depth == bar + 2:
-                    found[current].append(("---" if role == "separator" else name, showing))
-            return found
+            return menu_bar(self.accessible_tree(self.shell))
 
         bar = wait_until(menus, 15, 0.2, "the menu bar in the accessibility tree")
         self.assertEqual(list(bar), ["velmar", "File", "Edit", "View", "Window", "Help"])
