@@ -9,8 +9,8 @@
 
 namespace velmar {
 
-// Longest that claiming the bus name may hold start-up up, asking the other
-// owner included.
+// Longest that each step of the claim may hold start-up up: reaching the bus
+// and requesting the name, then the other owner's answer.
 inline constexpr std::chrono::milliseconds kInstanceClaimBudget{2000};
 
 enum class Launch { Run, End };

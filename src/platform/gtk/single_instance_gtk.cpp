@@ -93,11 +93,10 @@ SingleInstance::~SingleInstance() {
 
 void SingleInstance::start_claim(const std::string& identifier,
                                  std::chrono::milliseconds budget) {
-  early_deadline_ = Clock::now() + budget;
   // No thread-default context is pushed here when the object is registered,
   // so its method calls go to the global default context: the main loop.
-  early_ = std::thread([this, identifier] {
-    early_outcome_ = request_name(identifier, early_deadline_);
+  early_ = std::thread([this, identifier, deadline = Clock::now() + budget] {
+    early_outcome_ = request_name(identifier, deadline);
     trace::mark("instance claim answered");
   });
 }
@@ -105,19 +104,18 @@ void SingleInstance::start_claim(const std::string& identifier,
 InstanceClaim SingleInstance::claim(const std::string& identifier,
                                     std::chrono::milliseconds budget) {
   std::optional<InstanceClaim> outcome;
-  Clock::time_point deadline;
   if (early_.joinable()) {
     early_.join();  // the request keeps to its own deadline
     outcome = early_outcome_;
-    deadline = early_deadline_;
   } else {
-    deadline = Clock::now() + budget;
-    outcome = request_name(identifier, deadline);
+    outcome = request_name(identifier, Clock::now() + budget);
   }
   if (outcome) return *outcome;
   // Only now, with the display open, is the owner asked to present its
   // windows: a launch that could not start must not bring another forward.
-  return ask_owner(identifier, deadline);
+  // The answer gets a budget of its own: opening the display on a loaded
+  // machine must not use it up and turn a hand-over into a second window.
+  return ask_owner(identifier, Clock::now() + budget);
 }
 
 std::optional<InstanceClaim> SingleInstance::request_name(const std::string& identifier,

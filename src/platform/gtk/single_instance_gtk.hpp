@@ -48,7 +48,6 @@ class SingleInstance {
   guint registration_ = 0;
   GObjectPtr<GDBusConnection> other_owner_;
   std::thread early_;
-  Deadline early_deadline_;
   std::optional<platform::InstanceClaim> early_outcome_;
 };
 
