@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libboost-dev libicu-dev libbrotli-dev brotli
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
-  webkit2gtk-driver xsettingsd openbox python3
+  webkit2gtk-driver xsettingsd openbox python3 xclip
   desktop-file-utils appstream dpkg-dev file weston
   dbus-daemon python3-gi gir1.2-glib-2.0 at-spi2-core python3-pyatspi
   ibus ibus-hangul ibus-gtk3 dconf-gsettings-backend libglib2.0-bin

@@ -58,6 +58,10 @@ using Responder = std::function<void(HttpResponse)>;
 struct UserScript {
   std::string source;
   bool main_frame_only = true;
+  // Runs in a script world of the shell's own (WebView::evaluate_in_shell_world
+  // reaches it): page scripts share the document but can neither see nor
+  // change its variables.
+  bool shell_world = false;
 };
 
 // Where a web view keeps cookies, storage and caches.
@@ -370,6 +374,12 @@ struct DownloadDestination {
   std::function<void(DownloadOutcome outcome)> ended = {};
 };
 
+// How the user asked the web view to paste.
+enum class PasteSource {
+  Key,   // a paste key of the web view (Ctrl+V, Shift+Insert), before the page sees it
+  Menu,  // Edit > Paste
+};
+
 // What the shell hears from one window and its web view. Main thread, one
 // report at a time. The platform holds the reference it was given until
 // on_destroyed(), and reports nothing after that.
@@ -447,6 +457,22 @@ class WindowEvents {
   }
   // A capture device went live or stopped.
   virtual void on_capture_changed(const CaptureState& /*state*/) {}
+  // The user asked the web view to paste and the clipboard offers `types`
+  // (MIME types and the window system's own target names). Return the one type
+  // to read before the web view pastes, or nothing to let it paste alone. Only
+  // a user's paste reads the clipboard: a page cannot set this off.
+  virtual std::optional<std::string> on_paste_requested(PasteSource /*source*/,
+                                                        const std::vector<std::string>& /*types*/) {
+    return std::nullopt;
+  }
+  // The data of on_paste_requested's type: its bytes, or nothing when the
+  // clipboard did not give them. Call `paste` once, now or later, to let the
+  // web view paste (keys typed meanwhile wait for it); a paste held too long
+  // goes on by itself.
+  virtual void on_paste_data(PasteSource /*source*/, const std::string& /*type*/,
+                             std::optional<std::string> /*bytes*/, std::function<void()> paste) {
+    paste();
+  }
   // The user chose the stop action of the capture notice.
   virtual void on_capture_stop_requested() {}
 };
@@ -519,6 +545,10 @@ class WebView {
   // window is gone, so it must check that its owner still exists.
   virtual void evaluate(const std::string& script,
                         std::function<void(std::optional<std::string>)> done = {}) = 0;
+  // As evaluate, in the main frame's world of the shell's own (where
+  // UserScript::shell_world scripts run).
+  virtual void evaluate_in_shell_world(
+      const std::string& script, std::function<void(std::optional<std::string>)> done = {}) = 0;
   virtual void go_back() = 0;
   virtual void go_forward() = 0;
   // Shows the shell's own `html` in place of the page at `url`, which keeps its

@@ -26,17 +26,6 @@ NEW_WINDOW = {"Open Link in New Window", "Open Image in New Window", "Open Frame
 
 
 class ContextMenuTest(ShellTestCase):
-    def shown_items(self, shell):
-        """Names of the menu items on screen: the context menu's, when it is open."""
-        shown, parents = [], []  # parents: the role at each depth above a row
-        for depth, role, name, showing in self.accessible_tree(shell) or []:
-            del parents[depth:]
-            # The menu bar's own titles (Help has no popup) are not the context menu.
-            if showing and role == "menu item" and parents[-1:] != ["menu bar"]:
-                shown.append(name)
-            parents.append(role)
-        return shown
-
     def test_new_window_and_inspector_entries_are_left_out(self):
         env = self.accessibility_bus()
         self.server.page("/", PAGE)
@@ -48,7 +37,7 @@ class ContextMenuTest(ShellTestCase):
         bar_height = geometry(self.display, window)[3] - self.server.report("ready")
         tree = wait_until(lambda: self.accessible_tree(shell), 15, 0.2, "the shell's accessible tree")
         self.assertIn("menu bar", [role for _, role, _, _ in tree])
-        self.assertEqual(self.shown_items(shell), [])
+        self.assertEqual(self.context_menu_items(shell), [])
         # (target, y of its middle in the page, an entry that must stay)
         targets = [("link", 75, "Copy Link Location"), ("image", 225, "Copy Image"),
                    ("frame", 375, "Reload")]
@@ -56,10 +45,10 @@ class ContextMenuTest(ShellTestCase):
             with self.subTest(target):
                 self.x("xdotool", "mousemove", "--window", window, "150", str(bar_height + y),
                        "click", "3")
-                items = wait_until(lambda: self.shown_items(shell), 10, 0.2,
+                items = wait_until(lambda: self.context_menu_items(shell), 10, 0.2,
                                    f"the context menu of the {target}")
                 self.x("xdotool", "key", "Escape")
-                wait_until(lambda: not self.shown_items(shell), 10, 0.2, "the menu to close")
+                wait_until(lambda: not self.context_menu_items(shell), 10, 0.2, "the menu to close")
                 self.assertIn(kept, items)
                 self.assertFalse(NEW_WINDOW & set(items), items)
                 self.assertNotIn("Inspect Element", items)

@@ -3,6 +3,7 @@ collects what test pages report, and the real shell binary as a process.
 
 Every wait is bounded and every process a test starts is ended by the test."""
 
+import glob
 import json
 import os
 import select
@@ -483,6 +484,71 @@ class ShellTestCase(unittest.TestCase):
         if result.returncode != 0:
             raise AssertionError(f"reading the accessibility tree failed: {result.stderr}")
         return json.loads(result.stdout)
+
+    def hangul_input(self):
+        """A real IBus daemon of this test's own running its Hangul engine in
+        Hangul mode; the environment that makes a shell type through it."""
+        home = tempfile.mkdtemp(prefix="velmar-ibus-")
+        self.addCleanup(shutil.rmtree, home, True)
+        config = os.path.join(home, ".config")
+        os.makedirs(config)
+        # dconf, IBus and the Hangul engine keep their settings in this home.
+        private = {"HOME": home, "XDG_CONFIG_HOME": config, "XDG_RUNTIME_DIR": home,
+                   "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                   "XDG_DATA_HOME": os.path.join(home, ".local", "share")}
+        env = {**os.environ, **private, **self.session_bus(private), "DISPLAY": self.display}
+
+        def run(*args):
+            return subprocess.run(args, env=env, capture_output=True, text=True, timeout=30)
+
+        def hangul_setting(*args):
+            return run("gsettings", args[0], "org.freedesktop.ibus.engine.hangul",
+                       *args[1:]).stdout.strip()
+
+        def engine_on():
+            return (run("ibus", "engine", "hangul").returncode == 0
+                    and run("ibus", "engine").stdout.strip() == "hangul")
+
+        def find_one(pattern, what):
+            found = glob.glob(pattern)
+            if not found:
+                raise AssertionError(f"{what} is missing ({pattern}): run scripts/setup.sh")
+            return found[0]
+        # The Hangul engine starts in Latin mode unless told otherwise.
+        hangul_setting("set", "initial-input-mode", "hangul")
+        wait_until(lambda: hangul_setting("get", "initial-input-mode") == "'hangul'", 10, 0.1,
+                   "the Hangul engine's setting to be stored")
+        log = open(os.path.join(home, "ibus.log"), "w+")
+        self.addCleanup(log.close)
+        daemon = subprocess.Popen(["ibus-daemon", "--panel=disable", "--emoji-extension=disable",
+                                   "--verbose"], env=env, stdout=log, stderr=subprocess.STDOUT)
+        self.addCleanup(daemon.wait, 10)
+        self.addCleanup(daemon.terminate)
+        try:
+            wait_until(engine_on, 30, 0.2, "IBus to run the Hangul engine")
+        except AssertionError as error:
+            log.seek(0)
+            raise AssertionError(f"{error}; IBus said:\n{log.read()[-3000:]}") from None
+        # A private module list, so GTK takes IBus for this shell only.
+        modules = os.path.join(home, "immodules.cache")
+        query = find_one("/usr/lib/*/libgtk-3-0/gtk-query-immodules-3.0", "GTK's module query")
+        module = find_one("/usr/lib/*/gtk-3.0/3.0.0/immodules/im-ibus.so", "IBus's GTK module")
+        with open(modules, "w") as out:
+            subprocess.run([query, module], stdout=out, check=True)
+        return {"IBUS_ADDRESS": run("ibus", "address").stdout.strip(), "GTK_IM_MODULE": "ibus",
+                "GTK_IM_MODULE_FILE": modules}
+
+    def context_menu_items(self, shell):
+        """Names of the menu items on screen other than the menu bar's own
+        titles: the context menu's, while it is open. Needs accessibility_bus()."""
+        shown, parents = [], []  # parents: the role at each depth above a row
+        for depth, role, name, showing in self.accessible_tree(shell) or []:
+            del parents[depth:]
+            # The menu bar's own titles (Help has no popup) are not the context menu.
+            if showing and role == "menu item" and parents[-1:] != ["menu bar"]:
+                shown.append(name)
+            parents.append(role)
+        return shown
 
     def drag_in(self, window, item):
         """Drags `item` (a file path or an address) from another program into

@@ -3,10 +3,6 @@ still being composed stays in the field where it was typed when a click, Tab
 or a window focus change moves the focus, and typing in inputs, textareas and
 editable elements loses or doubles nothing."""
 
-import glob
-import os
-import subprocess
-import tempfile
 import unittest
 
 from harness import ShellTestCase, report_script, wait_until
@@ -37,66 +33,14 @@ report();
 CENTRES = {"clear": 45, "a": 125, "b": 205, "c": 285, "d": 365}
 
 
-def find_one(pattern, what):
-    found = glob.glob(pattern)
-    if not found:
-        raise AssertionError(f"{what} is missing ({pattern}): run scripts/setup.sh")
-    return found[0]
-
-
 class InputMethodTest(ShellTestCase):
     def setUp(self):
         super().setUp()
         self.server.page("/", PAGE)
-        self.home = tempfile.mkdtemp(prefix="velmar-e2e-home-")
-        config = os.path.join(self.home, ".config")
-        os.makedirs(config)
-        # dconf, IBus and the Hangul engine keep their settings in this home.
-        private = {"HOME": self.home, "XDG_CONFIG_HOME": config, "XDG_RUNTIME_DIR": self.home,
-                   "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
-                   "XDG_DATA_HOME": os.path.join(self.home, ".local", "share")}
-        self.env = {**os.environ, **private, **self.session_bus(private), "DISPLAY": self.display}
-        # The Hangul engine starts in Latin mode unless told otherwise.
-        self.gsettings("set", "initial-input-mode", "hangul")
-        wait_until(lambda: self.gsettings("get", "initial-input-mode") == "'hangul'", 10, 0.1,
-                   "the Hangul engine's setting to be stored")
-        self.ibus_log = open(os.path.join(self.home, "ibus.log"), "w+")
-        self.addCleanup(self.ibus_log.close)
-        daemon = subprocess.Popen(["ibus-daemon", "--panel=disable", "--emoji-extension=disable",
-                                   "--verbose"], env=self.env, stdout=self.ibus_log,
-                                  stderr=subprocess.STDOUT)
-        self.addCleanup(daemon.wait, 10)
-        self.addCleanup(daemon.terminate)
-        try:
-            wait_until(self.hangul_engine_on, 30, 0.2, "IBus to run the Hangul engine")
-        except AssertionError as error:
-            self.ibus_log.seek(0)
-            raise AssertionError(f"{error}; IBus said:\n{self.ibus_log.read()[-3000:]}") from None
-        address = subprocess.run(["ibus", "address"], env=self.env, capture_output=True,
-                                 text=True).stdout.strip()
-        # A private module list, so GTK takes IBus for this shell only.
-        modules = os.path.join(self.home, "immodules.cache")
-        query = find_one("/usr/lib/*/libgtk-3-0/gtk-query-immodules-3.0", "GTK's module query")
-        module = find_one("/usr/lib/*/gtk-3.0/3.0.0/immodules/im-ibus.so", "IBus's GTK module")
-        with open(modules, "w") as out:
-            subprocess.run([query, module], stdout=out, check=True)
-        self.shell_env = {**private, "DBUS_SESSION_BUS_ADDRESS": self.env["DBUS_SESSION_BUS_ADDRESS"],
-                          "IBUS_ADDRESS": address, "GTK_IM_MODULE": "ibus",
-                          "GTK_IM_MODULE_FILE": modules}
-
-    def gsettings(self, *args):
-        return subprocess.run(["gsettings", args[0], "org.freedesktop.ibus.engine.hangul", *args[1:]],
-                              env=self.env, capture_output=True, text=True).stdout.strip()
-
-    def hangul_engine_on(self):
-        if subprocess.run(["ibus", "engine", "hangul"], env=self.env,
-                          capture_output=True).returncode != 0:
-            return False
-        return subprocess.run(["ibus", "engine"], env=self.env, capture_output=True,
-                              text=True).stdout.strip() == "hangul"
+        self.shell_env = self.hangul_input()
 
     def open_shell(self):
-        shell = self.start_shell(home=self.home, env=self.shell_env)
+        shell = self.start_shell(env=self.shell_env)
         self.window = shell.window_id(self.display)
         self.state_where(lambda s: True, "the page")
         return shell

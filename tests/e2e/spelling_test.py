@@ -20,25 +20,15 @@ addEventListener('load', () => """ + report_script("ready", "innerHeight") + """
 
 
 class SpellingTest(ShellTestCase):
-    def shown_items(self, shell):
-        """Names of the context menu's items while it is on screen."""
-        shown, parents = [], []
-        for depth, role, name, showing in self.accessible_tree(shell) or []:
-            del parents[depth:]
-            if showing and role == "menu item" and parents[-1:] != ["menu bar"]:
-                shown.append(name)
-            parents.append(role)
-        return shown
-
     def menu_of_first_word(self, shell, window, top):
         """The context menu's items for the first word of the field at `top`
         (page pixels), left open."""
         self.x("xdotool", "mousemove", "--window", window, "40", str(top + 50), "click", "3")
-        return wait_until(lambda: self.shown_items(shell), 10, 0.2, "the context menu")
+        return wait_until(lambda: self.context_menu_items(shell), 10, 0.2, "the context menu")
 
     def close_menu(self, shell):
         self.x("xdotool", "key", "Escape")
-        wait_until(lambda: not self.shown_items(shell), 10, 0.2, "the menu to close")
+        wait_until(lambda: not self.context_menu_items(shell), 10, 0.2, "the menu to close")
 
     def test_a_misspelled_word_gets_guesses_and_a_correct_one_none(self):
         env = self.accessibility_bus()
@@ -68,6 +58,12 @@ class SpellingTest(ShellTestCase):
             self.x("xdotool", "key", "Down")
         self.x("xdotool", "key", "Return")
         self.assertEqual(self.server.report("value", count=reports + 1), "typo:want it ")
+        # The correction is one step of the field's undo history.
+        for count, (key, value) in enumerate(
+                [("ctrl+z", "wnat it "), ("ctrl+shift+z", "want it "), ("ctrl+z", "wnat it "),
+                 ("ctrl+y", "want it ")], start=reports + 2):
+            self.x("xdotool", "key", key)
+            self.assertEqual(self.server.report("value", count=count), "typo:" + value, key)
         self.assertIsNone(shell.process.poll())
 
 

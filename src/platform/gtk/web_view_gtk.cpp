@@ -84,15 +84,26 @@ std::string WindowGtk::current_url() const {
 void WindowGtk::evaluate(const std::string& script,
                          std::function<void(std::optional<std::string>)> done) {
   assert_main_thread("evaluate");
+  evaluate_in(nullptr, script, std::move(done));
+}
+
+void WindowGtk::evaluate_in_shell_world(const std::string& script,
+                                        std::function<void(std::optional<std::string>)> done) {
+  assert_main_thread("evaluate_in_shell_world");
+  evaluate_in(kShellWorld, script, std::move(done));
+}
+
+void WindowGtk::evaluate_in(const char* world, const std::string& script,
+                            std::function<void(std::optional<std::string>)> done) {
   if (!view_) return;
   if (!done) {
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, world, nullptr, nullptr, nullptr,
+                                        nullptr);
     return;
   }
   auto* callback = new std::function<void(std::optional<std::string>)>(std::move(done));
   webkit_web_view_evaluate_javascript(
-      view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+      view_, script.c_str(), -1, world, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::function<void(std::optional<std::string>)>> done(
             static_cast<std::function<void(std::optional<std::string>)>*>(data));

@@ -46,11 +46,17 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
 
   content_manager_.reset(webkit_user_content_manager_new());
   for (const auto& script : setup_.scripts) {
+    const auto frames = script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                               : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
+    // The page's own world has no name, and new_for_world takes none.
     page_scripts_.emplace_back(
-        webkit_user_script_new(script.source.c_str(),
-                               script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                                                      : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+        script.shell_world
+            ? webkit_user_script_new_for_world(script.source.c_str(), frames,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                               kShellWorld, nullptr, nullptr)
+            : webkit_user_script_new(script.source.c_str(), frames,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                     nullptr));
   }
   if (!setup_.message_channel.empty()) {
     signals_.push_back(connect(content_manager_.get(),
@@ -235,6 +241,7 @@ void WindowGtk::connect_signals() {
   signals_.push_back(connect(view_, "button-press-event", on_button, this));
   side_buttons_ = std::make_unique<SideButtonSource>(GTK_WIDGET(view_), events_);
   composition_ = std::make_unique<CompositionKeeper>(view_);
+  paste_ = std::make_unique<PasteGate>(view_, events_);
   window_state_ = std::make_unique<WindowStateWatcher>(window_, events_);
   if (setup_.window.file_drops) {
     file_drags_ = std::make_unique<FileDragTarget>(
@@ -249,6 +256,7 @@ WindowGtk::~WindowGtk() {
   full_screen_.reset();
   side_buttons_.reset();
   composition_.reset();
+  paste_.reset();
   window_state_.reset();
   app_.unregister_window(this);
   if (view_) {
@@ -290,6 +298,12 @@ void WindowGtk::perform(platform::StandardAction action) {
   switch (action) {
     case platform::StandardAction::CloseWindow: request_close(); break;
     case platform::StandardAction::Quit: app_.quit_requested(); break;
+    case platform::StandardAction::Paste:
+      if (paste_ && view_ && gtk_window_get_focus(GTK_WINDOW(window_)) == GTK_WIDGET(view_)) {
+        paste_->paste_from_menu();
+        break;
+      }
+      [[fallthrough]];
     default:
       if (const platform::Menu* menu = app_.menu()) {
         platform::perform_window_action(GTK_WINDOW(window_), action, menu->about);

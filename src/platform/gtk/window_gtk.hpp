@@ -16,6 +16,7 @@
 #include "platform/gtk/fullscreen_gtk.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/input_method_gtk.hpp"
+#include "platform/gtk/paste_gtk.hpp"
 #include "platform/gtk/side_buttons_gtk.hpp"
 #include "platform/gtk/window_control_gtk.hpp"
 #include "platform/gtk/window_state_gtk.hpp"
@@ -24,6 +25,9 @@
 namespace velmar::gtk {
 
 class GtkApp;
+
+// The world of UserScript::shell_world scripts and evaluate_in_shell_world.
+inline constexpr const char* kShellWorld = "velmar-shell";
 
 class WindowGtk final : public platform::Window, private platform::WebView {
  public:
@@ -70,6 +74,10 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   std::string current_url() const override;
   void evaluate(const std::string& script,
                 std::function<void(std::optional<std::string>)> done) override;
+  void evaluate_in_shell_world(const std::string& script,
+                               std::function<void(std::optional<std::string>)> done) override;
+  void evaluate_in(const char* world, const std::string& script,
+                   std::function<void(std::optional<std::string>)> done);
   void go_back() override;
   void go_forward() override;
   void show_builtin_page(const std::string& html, const std::string& url) override;
@@ -121,6 +129,7 @@ class WindowGtk final : public platform::Window, private platform::WebView {
   std::unique_ptr<FullScreenMenuBar> full_screen_;
   std::unique_ptr<SideButtonSource> side_buttons_;
   std::unique_ptr<CompositionKeeper> composition_;
+  std::unique_ptr<PasteGate> paste_;
   std::unique_ptr<WindowStateWatcher> window_state_;
   std::unique_ptr<WindowControlGtk> control_;
 };

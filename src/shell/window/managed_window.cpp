@@ -11,6 +11,7 @@
 #include "context/local_content.hpp"
 #include "shell/events/event_hub.hpp"
 #include "shell/window/downloads.hpp"
+#include "shell/window/paste.hpp"
 #include "shell/window/side_buttons.hpp"
 #include "shell/window/window_rules.hpp"
 #include "shell/window/window_setup.hpp"
@@ -418,6 +419,36 @@ void WindowManager::ManagedWindow::later(Milliseconds delay,
     auto window = weak.lock();
     if (window && window->native_ && window->generation_ == generation) task(*window);
   });
+}
+
+std::optional<std::string> WindowManager::ManagedWindow::on_paste_requested(
+    platform::PasteSource, const std::vector<std::string>& types) {
+  PastePage page{.origin = "null", .window_origin = origin_, .builtin_page = showing_builtin_};
+  if (native_) {
+    if (const auto url = Url::parse(native_->web_view().current_url())) page.origin = url->origin();
+  }
+  return pasted_image_type(types, page);
+}
+
+void WindowManager::ManagedWindow::on_paste_data(platform::PasteSource source,
+                                                 const std::string& type,
+                                                 std::optional<std::string> bytes,
+                                                 std::function<void()> paste) {
+  const auto script = pasted_image_script(source, type, bytes);
+  if (!native_ || !script) {
+    paste();
+    return;
+  }
+  // The page's paste must find the image armed: the web view pastes once the
+  // script has run.
+  std::weak_ptr<ManagedWindow> weak = weak_from_this();
+  native_->web_view().evaluate_in_shell_world(
+      *script, [weak, source, paste = std::move(paste)](std::optional<std::string>) {
+        paste();
+        auto self = weak.lock();
+        if (self && self->native_ && source == platform::PasteSource::Menu)
+          self->native_->web_view().evaluate_in_shell_world(paste_over_script());
+      });
 }
 
 }  // namespace velmar

@@ -66,6 +66,10 @@ class WindowManager::ManagedWindow final : public platform::WindowEvents,
                                                          const std::string& origin) override;
   void on_capture_changed(const platform::CaptureState& state) override;
   void on_capture_stop_requested() override;
+  std::optional<std::string> on_paste_requested(platform::PasteSource source,
+                                                const std::vector<std::string>& types) override;
+  void on_paste_data(platform::PasteSource source, const std::string& type,
+                     std::optional<std::string> bytes, std::function<void()> paste) override;
 
  private:
   void window_event(const char* name, nlohmann::json payload);

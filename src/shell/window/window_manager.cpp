@@ -11,6 +11,7 @@
 #include "shell/notifications/notifications.hpp"
 #include "shell/window/content_sandbox.hpp"
 #include "shell/window/managed_window.hpp"
+#include "shell/window/paste.hpp"
 #include "shell/window/spelling.hpp"
 #include "shell/window/window_rules.hpp"
 #include "shell/window/window_setup.hpp"
@@ -75,6 +76,7 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   setup.url = *address;
   setup.scripts = bridge_.page_scripts(spec.label, spec.label);
   if (spec.zoomHotkeysEnabled) setup.scripts.push_back({zoom_script(app_.os_name())});
+  setup.scripts.push_back(paste_image_script());
   setup.schemes = {kLocalContentScheme, kInvokeScheme};
   setup.message_channel = kMessageChannel;
   setup.automation = automation_requested();  // read for each web view

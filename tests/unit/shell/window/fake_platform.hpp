@@ -104,6 +104,10 @@ class FakeWindow final : public platform::Window, public platform::WebView {
     evaluated.push_back(script);
     if (done) done(std::string("true"));
   }
+  void evaluate_in_shell_world(const std::string& script,
+                               std::function<void(std::optional<std::string>)> done) override {
+    evaluate(script, std::move(done));
+  }
   void go_back() override { ++backs; }
   void go_forward() override { ++forwards; }
   void show_builtin_page(const std::string& html, const std::string& url) override {
