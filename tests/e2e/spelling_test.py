@@ -1,10 +1,12 @@
 """Spelling as you type: a misspelled word's context menu, read through the
-accessibility tree, offers guesses, and choosing one replaces the word; a
-correct word gets none."""
+accessibility tree, offers guesses, and choosing one replaces the word, one
+step of the field's undo history; a correct word gets none. Korean typed
+through a real IBus is checked too, once its last syllable is composed."""
 
+import subprocess
 import unittest
 
-from harness import ShellTestCase, geometry, report_script, wait_until
+from harness import ShellTestCase, geometry, never, report_script, wait_until
 
 # Two fields of one 40px monospace line each; the word typed first sits at
 # the start of the field.
@@ -25,6 +27,18 @@ class SpellingTest(ShellTestCase):
         (page pixels), left open."""
         self.x("xdotool", "mousemove", "--window", window, "40", str(top + 50), "click", "3")
         return wait_until(lambda: self.context_menu_items(shell), 10, 0.2, "the context menu")
+
+    def red_pixels(self, window, top):
+        """How many pixels of the field at `top` (page pixels) are drawn in
+        the red of the spelling underline."""
+        left, window_top, _, _ = geometry(self.display, window)
+        data = subprocess.run(
+            ["import", "-window", "root", "-crop", f"600x100+{left}+{window_top + top}",
+             "-depth", "8", "rgb:-"],
+            env={"DISPLAY": self.display, "PATH": "/usr/bin:/bin"},
+            capture_output=True, check=True, timeout=60).stdout
+        return sum(1 for i in range(0, len(data) - 2, 3)
+                   if data[i] > 180 and data[i + 1] < 90 and data[i + 2] < 90)
 
     def close_menu(self, shell):
         self.x("xdotool", "key", "Escape")
@@ -64,6 +78,45 @@ class SpellingTest(ShellTestCase):
                  ("ctrl+y", "want it ")], start=reports + 2):
             self.x("xdotool", "key", key)
             self.assertEqual(self.server.report("value", count=count), "typo:" + value, key)
+        self.assertIsNone(shell.process.poll())
+
+    def test_korean_typed_through_ibus_is_checked_once_composed(self):
+        # A Korean locale is checked with the Korean dictionary alone.
+        env = {**self.hangul_input(), **self.accessibility_bus(), "LANG": "ko_KR.UTF-8"}
+        self.server.page("/", PAGE)
+        shell = self.start_shell(env=env)
+        window = shell.window_id(self.display)
+        bar = geometry(self.display, window)[3] - self.server.report("ready")
+        wait_until(lambda: self.accessible_tree(shell), 15, 0.2, "the shell's accessible tree")
+
+        def typed(field, text):
+            values = lambda: [v for v in self.server.reports_named("value") if v == f"{field}:{text}"]
+            wait_until(values, 15, 0.05, f"'{text}' in {field}, "
+                       f"last {self.server.reports_named('value')[-1:]}")
+        # 하눌 (a misspelling of 하늘, "sky") on the Hangul engine's keys; its
+        # last syllable stays composed until the space.
+        self.x("xdotool", "mousemove", "--window", window, "300", str(bar + 50), "click", "1")
+        self.x("xdotool", "type", "--delay", "60", "gksnf")
+        typed("typo", "하눌")
+        never(lambda: self.red_pixels(window, bar), 1.0, what="a word being composed is underlined")
+        self.x("xdotool", "type", "--delay", "60", " ")
+        typed("typo", "하눌 ")
+        wait_until(lambda: self.red_pixels(window, bar), 10, 0.2, "the misspelling's underline")
+        self.x("xdotool", "mousemove", "--window", window, "300", str(bar + 150), "click", "1")
+        self.x("xdotool", "type", "--delay", "60", "gksmf ")
+        typed("fine", "하늘 ")
+        never(lambda: self.red_pixels(window, bar + 100), 1.0, what="a correct word is underlined")
+
+        correct = self.menu_of_first_word(shell, window, bar + 100)
+        self.close_menu(shell)
+        items = self.menu_of_first_word(shell, window, bar)
+        self.assertIn("하늘", items)
+        self.assertNotIn("하늘", correct)
+        self.assertGreater(len(items), len(correct))
+        for _ in range(items.index("하늘") + 1):
+            self.x("xdotool", "key", "Down")
+        self.x("xdotool", "key", "Return")
+        typed("typo", "하늘 ")
         self.assertIsNone(shell.process.poll())
 
 
