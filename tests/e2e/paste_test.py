@@ -141,8 +141,29 @@ class PasteTest(ShellTestCase):
                 never(lambda: len(self.server.reports_named("paste")) > 1
                       or any(n != images for n in self.server.reports_named("images")),
                       1.5, what="a second paste or image")
+                if images and by == "key":
+                    # The insertion is one step of the editor's undo history.
+                    for count, (key, left) in enumerate(
+                            [("ctrl+z", 0), ("ctrl+shift+z", 1), ("ctrl+z", 0), ("ctrl+y", 1)],
+                            start=2):
+                        self.x("xdotool", "key", key)
+                        self.assertEqual(self.server.report("images", count=count), left, key)
                 self.assertIsNone(shell.process.poll())
                 shell.cleanup()
+
+    def test_an_image_over_the_limit_is_left_to_the_web_view(self):
+        path = os.path.join(self.folder, "large.png")
+        with open(path, "wb") as large:
+            large.write(self.images["png"][1][:16] + os.urandom(16 * 1024 * 1024))
+        shell = self.open()
+        self.offer("image/png", path)
+        self.click(50)
+        self.x("xdotool", "key", "ctrl+v")
+        report = self.pasted()
+        self.assertEqual((report["types"], report["files"]), ([], 0))
+        wait_until(lambda: "over the limit of 16777216" in shell.error_output(), 10, 0.1,
+                   "the log line")
+        shell.cleanup()
 
     def test_a_frame_of_another_site_does_not_get_the_image(self):
         shell = self.open()
