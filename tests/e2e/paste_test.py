@@ -111,12 +111,12 @@ class PasteTest(ShellTestCase):
         return report
 
     def test_a_pasted_image_reaches_the_page_as_a_file(self):
-        # (clipboard type, fixture, field's middle in the page, paste by, page cancels it,
-        #  images the editor ends up with)
+        # (clipboard type, fixture, field's middle in the page, paste by (a key or
+        #  the menu), page cancels it, images the editor ends up with)
         cases = [
-            ("image/png", "png", 50, "key", False, 1),
+            ("image/png", "png", 50, "ctrl+v", False, 1),
             ("image/png", "png", 50, "menu", True, 0),
-            ("image/jpeg", "jpg", 150, "key", False, None),
+            ("image/jpeg", "jpg", 150, "shift+Insert", False, None),
             ("image/jpeg", "jpg", 50, "menu", False, 1),
         ]
         for mime, fixture, y, by, cancel, images in cases:
@@ -124,8 +124,8 @@ class PasteTest(ShellTestCase):
                 shell = self.open("#cancel" if cancel else "")
                 self.offer(mime, self.images[fixture][0])
                 self.click(y)
-                if by == "key":
-                    self.x("xdotool", "key", "ctrl+v")
+                if by != "menu":
+                    self.x("xdotool", "key", by)
                 else:
                     self.x("xdotool", "key", "alt+e")
                     self.x("xdotool", "key", "p")
@@ -141,7 +141,7 @@ class PasteTest(ShellTestCase):
                 never(lambda: len(self.server.reports_named("paste")) > 1
                       or any(n != images for n in self.server.reports_named("images")),
                       1.5, what="a second paste or image")
-                if images and by == "key":
+                if images and by != "menu":
                     # The insertion is one step of the editor's undo history.
                     for count, (key, left) in enumerate(
                             [("ctrl+z", 0), ("ctrl+shift+z", 1), ("ctrl+z", 0), ("ctrl+y", 1)],
