@@ -19,12 +19,18 @@
                             first change of the region from the release
    frames X Y W H MS        watches the region for MS ms; "frames <n>": how
                             many times its content changed
+   damage KEYSYM X Y MS     presses KEYSYM and sums for MS ms what the
+                            program draws into its top-level window at X,Y
+                            (the X server's damage reports): "damage <rects>
+                            <pixels> <largest rectangle's pixels>", the area a
+                            key costs on its way to the screen
 
    The region is read with XGetImage, one round trip per look, every
    POLL_US: the figure's resolution. Times are CLOCK_MONOTONIC. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -35,6 +41,7 @@ enum { POLL_US = 250 };
 
 static Display* display;
 static Window root;
+static int damage_event_base = -1;
 
 static long long now_us(void) {
   struct timespec ts;
@@ -151,6 +158,46 @@ static void click(int px, int py, int x, int y, int w, int h, long limit_ms) {
   }
 }
 
+static void damage(const char* name, int x, int y, long duration_ms) {
+  const KeySym sym = XStringToKeysym(name);
+  const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+  Window window = None;
+  int cx, cy;
+  XTranslateCoordinates(display, root, root, x, y, &cx, &cy, &window);
+  if (!code || window == None || damage_event_base < 0) {
+    printf("error no key, window or damage extension\n");
+    return;
+  }
+  const Damage handle = XDamageCreate(display, window, XDamageReportRawRectangles);
+  XSync(display, False);
+  while (XPending(display)) {  // what was drawn before the key is not its cost
+    XEvent event;
+    XNextEvent(display, &event);
+  }
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XFlush(display);
+  long rects = 0;
+  long long pixels = 0, largest = 0;
+  const long long end = now_us() + duration_ms * 1000LL;
+  while (now_us() < end) {
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type != damage_event_base + XDamageNotify) continue;
+      const XDamageNotifyEvent* notify = (const XDamageNotifyEvent*)&event;
+      const long long area = (long long)notify->area.width * notify->area.height;
+      ++rects;
+      pixels += area;
+      if (area > largest) largest = area;
+    }
+    pause_us(1000);
+  }
+  XDamageDestroy(display, handle);
+  XSync(display, False);
+  printf("damage %ld %lld %lld\n", rects, pixels, largest);
+}
+
 static void frames(int x, int y, int w, int h, long duration_ms) {
   uint64_t last = region_digest(x, y, w, h);
   const long long end = now_us() + duration_ms * 1000LL;
@@ -177,6 +224,10 @@ int main(void) {
     fprintf(stderr, "velmar-input-probe: the X server has no XTEST\n");
     return 2;
   }
+  int damage_error_base;
+  if (!XDamageQueryExtension(display, &damage_event_base, &damage_error_base)) {
+    damage_event_base = -1;
+  }
   root = DefaultRootWindow(display);
   char line[256];
   while (fgets(line, sizeof line, stdin)) {
@@ -194,6 +245,9 @@ int main(void) {
     } else if (strcmp(command, "click") == 0 &&
                sscanf(line, "%*s %d %d %d %d %d %d %ld", &a, &b, &c, &d, &e, &f, &ms) == 7) {
       click(a, b, c, d, e, f, ms);
+    } else if (strcmp(command, "damage") == 0 &&
+               sscanf(line, "%*s %63s %d %d %ld", name, &a, &b, &ms) == 4) {
+      damage(name, a, b, ms);
     } else if (strcmp(command, "frames") == 0 &&
                sscanf(line, "%*s %d %d %d %d %ld", &a, &b, &c, &d, &ms) == 5) {
       frames(a, b, c, d, ms);

@@ -137,7 +137,6 @@ FRAMES_MS = 4000
 FLOOR_CONFIGS = [
     ("floor, policy ALWAYS (default)", None, {}),
     ("floor, policy NEVER", "never", {}),
-    ("floor, policy ON_DEMAND", "on-demand", {}),
     ("floor, WEBKIT_DISABLE_COMPOSITING_MODE", None, {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}),
     ("floor, WEBKIT_DISABLE_DMABUF_RENDERER", None, {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}),
     ("floor, WEBKIT_DMABUF_RENDERER_FORCE_SHM", None, {"WEBKIT_DMABUF_RENDERER_FORCE_SHM": "1"}),
@@ -190,7 +189,7 @@ class InputProbe:
         self.process.wait(10)
 
 
-def columns(build, chromium, only, others=()):
+def columns(build, chromium, only, others=(), environments=()):
     """(name, command for a home and the web view's size, environment)."""
     floor = os.path.join(build, "bench", "startup", "velmar-bench-floor")
     velmar = os.path.join(build, "bench", "startup", "velmar-bench")
@@ -199,6 +198,10 @@ def columns(build, chromium, only, others=()):
         # Another build of velmar (the same port), beside this one.
         label, path = other.split("=", 1)
         result.append((f"velmar, {label}", lambda home, size, path=path: [path], {}))
+    for setting in environments:
+        # velmar under one of WebKit's own variables (it then leaves the path to WebKit).
+        variable, value = setting.split("=", 1)
+        result.append((f"velmar, {setting}", lambda home, size: [velmar], {variable: value}))
     for name, policy, env in FLOOR_CONFIGS:
         # The sandbox on, as velmar has it: only the rendering path differs.
         def command(home, size, policy=policy):
@@ -254,6 +257,9 @@ def measure_launch(display, site, probe_path, probe, name, command, env, size, s
                                                                   CONTROL_TIMEOUT_MS))
         result["delayed_ms"] = series(probe, max(3, samples // 5),
                                       lambda: probe.key("d", key_region))
+        # What the key costs on its way to the screen: the area the program
+        # draws into its window for a 96-pixel box that changes colour.
+        result["key_pixels"] = [int(probe.ask("damage", "a", *neutral, 300)[2]) for _ in range(5)]
         point = InputProbe.centre(boxes[CLICK_COLOUR], 0)[:2]
         result["click_ms"] = series(probe, samples, lambda: probe.click(point, click_region))
         # Typing into a text field: the letter (and the field's text layout) shows.
@@ -270,7 +276,6 @@ def measure_launch(display, site, probe_path, probe, name, command, env, size, s
         time.sleep(1.0)
         result["busy_fps"] = probe.frames(frame_region, FRAMES_MS) / (FRAMES_MS / 1000)
         result["busy_key_ms"] = series(probe, samples, lambda: probe.key("a", key_region))
-        result["busy_fps_after"] = probe.frames(frame_region, FRAMES_MS // 2) / (FRAMES_MS / 2000)
     finally:
         launch.stop()
         shutil.rmtree(home, ignore_errors=True)
@@ -296,10 +301,10 @@ def summarise(runs):
                             "delayed_ms")}
         s = {k: stats(v) for k, v in joined.items()}
         s["busy_fps"] = statistics.median(r["busy_fps"] for r in launches)
-        s["busy_fps_after"] = statistics.median(r["busy_fps_after"] for r in launches)
         for k in ("paint_ms", "rss_mib", "pss_mib"):
             s[k] = statistics.median(r[k] for r in launches)
         s["view"] = launches[0]["view"]
+        s["key_pixels"] = statistics.median(v for r in launches for v in r["key_pixels"])
         s["control_changed"] = sum(1 for r in launches for v in r["control_ms"] if v is not None) + \
             sum(1 for r in launches if r["control_click_changed"])
         out[name] = s
@@ -317,13 +322,14 @@ def fmt(stat):
 def figures_table(summary):
     header = ["column", "key → change, ms", "key, busy page", "click → change",
               "typing → letter shows", "busy frames/s",
-              "first paint, ms", "RSS / PSS, MiB", "web view"]
+              "first paint, ms", "RSS / PSS, MiB", "pixels drawn per key", "web view"]
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     for name, s in summary.items():
         lines.append("| " + " | ".join([
             name, fmt(s["key_ms"]), fmt(s["busy_key_ms"]), fmt(s["click_ms"]), fmt(s["typing_ms"]),
             f"{s['busy_fps']:.0f}", f"{s['paint_ms']:.0f}",
-            f"{s['rss_mib']:.0f} / {s['pss_mib']:.0f}", f"{s['view'][0]}×{s['view'][1]}"]) + " |")
+            f"{s['rss_mib']:.0f} / {s['pss_mib']:.0f}", f"{s['key_pixels']:,.0f}",
+            f"{s['view'][0]}×{s['view'][1]}"]) + " |")
     return "\n".join(lines)
 
 
@@ -405,8 +411,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quick", action="store_true",
                         help="one round of 12 samples: a sanity check, not figures to report")
-    parser.add_argument("--samples", type=int, help="samples per row per launch (default 25)")
-    parser.add_argument("--rounds", type=int, help="launches per column (default 3)")
+    parser.add_argument("--samples", type=int, help="samples per row per launch (default 30)")
+    parser.add_argument("--rounds", type=int, help="launches per column (default 2)")
     parser.add_argument("--only", nargs="*", default=[],
                         help="columns whose name contains one of these words")
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "bench"))
@@ -414,6 +420,8 @@ def main():
     parser.add_argument("--no-build", action="store_true")
     parser.add_argument("--no-chromium", action="store_true")
     parser.add_argument("--seed", type=int, default=32)
+    parser.add_argument("--velmar-env", nargs="*", default=[], metavar="VARIABLE=VALUE",
+                        help="columns of velmar with one of WebKit's variables set")
     parser.add_argument("--velmar-also", nargs="*", default=[], metavar="LABEL=PATH",
                         help="columns of other velmar-bench builds, to compare a change")
     options = parser.parse_args()
@@ -423,8 +431,8 @@ def main():
         os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable,
                                        os.path.abspath(__file__), *sys.argv[1:]])
     random.seed(options.seed)
-    samples = options.samples or (12 if options.quick else 25)
-    rounds = options.rounds or (1 if options.quick else 3)
+    samples = options.samples or (12 if options.quick else 30)
+    rounds = options.rounds or (1 if options.quick else 2)
     build = os.path.abspath(options.build)
     out = os.path.abspath(options.out or os.path.join(build, "latency"))
     if not options.no_build:
@@ -432,7 +440,8 @@ def main():
     paint_probe = os.path.join(build, "bench", "startup", "velmar-paint-probe")
     os.makedirs(out, exist_ok=True)
 
-    plan = columns(build, not options.no_chromium, options.only, options.velmar_also)
+    plan = columns(build, not options.no_chromium, options.only, options.velmar_also,
+                   options.velmar_env)
     names = [n for n, _, _ in plan]
     runs = {n: [] for n in names}
     failures = []
@@ -449,26 +458,12 @@ def main():
         velmar = columns(build, False, [])[0]
         first = measure_launch(xvfb.display, site, paint_probe, probe, *velmar, None, 2)
         size = tuple(first["view"])
-        frames_of = {}
-        for name, command, env in plan:
-            if name.startswith("Chromium"):
-                # Uncounted too: how much larger its window is than its page.
-                seen = measure_launch(xvfb.display, site, paint_probe, probe, name, command, env,
-                                      size, 1)["view"]
-                frames_of[name] = (size[0] - seen[0], size[1] - seen[1])
-        print(f"velmar's web view: {size[0]}×{size[1]}", flush=True)
         for round_index in range(rounds):
             for name, command, env in startup.rotated(plan, round_index):
-                # A program with a frame of its own (Chromium's title bar) gets a
-                # window as much larger as its first launch showed.
-                extra = frames_of.get(name, (0, 0))
-                window = (size[0] + extra[0], size[1] + extra[1])
-
                 def attempt():
                     return measure_launch(xvfb.display, site, paint_probe, probe, name, command,
-                                          env, window, samples)
+                                          env, size, samples)
                 result = startup.retried(f"round {round_index + 1} {name}", attempt, failures)
-                frames_of[name] = (window[0] - result["view"][0], window[1] - result["view"][1])
                 runs[name].append(result)
                 key, busy, click, typing = (stats(result[k]) for k in (
                     "key_ms", "busy_key_ms", "click_ms", "typing_ms"))
