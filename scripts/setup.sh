@@ -8,7 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   nlohmann-json3-dev libboost-dev libicu-dev libbrotli-dev brotli
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
+  xvfb xauth xdotool x11-utils libxtst-dev libxdamage-dev imagemagick librsvg2-bin
   webkit2gtk-driver xsettingsd openbox python3 xclip
   desktop-file-utils appstream dpkg-dev file weston
   dbus-daemon python3-gi gir1.2-glib-2.0 at-spi2-core python3-pyatspi

@@ -2,9 +2,13 @@
    page the way the shell does (one window, one document-start script, one
    custom scheme) and nothing more.
 
-   velmar-bench-floor [--software] [--sandbox] URL
-   --software paints without hardware acceleration; --sandbox runs the web
-   process in WebKit's sandbox, as velmar does, so its own cost shows. */
+   velmar-bench-floor [--software | --policy never|always|on-demand]
+                      [--sandbox] [--size WxH] URL
+   --software paints without hardware acceleration (the policy NEVER);
+   --policy sets WebKit's hardware-acceleration policy, which otherwise keeps
+   its default; --sandbox runs the web process in WebKit's sandbox, as velmar
+   does, so its own cost shows; --size is the window's (1280x820 unless
+   given), so that the latency benchmark can match velmar's web view. */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -48,10 +52,27 @@ static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
 }
 
 int main(int argc, char** argv) {
-  gboolean software = FALSE, sandbox = FALSE;
+  gboolean sandbox = FALSE, policy_given = FALSE;
+  WebKitHardwareAccelerationPolicy policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+  int width = 1280, height = 820;
   for (int i = 1; i < argc - 1; ++i) {
     if (strcmp(argv[i], "--software") == 0) {
-      software = TRUE;
+      policy_given = TRUE;
+      policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+    } else if (strcmp(argv[i], "--policy") == 0 && i + 2 < argc) {
+      const char* name = argv[++i];
+      policy_given = TRUE;
+      if (strcmp(name, "never") == 0) {
+        policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+      } else if (strcmp(name, "always") == 0) {
+        policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+      } else if (strcmp(name, "on-demand") == 0) {
+        policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
+      } else {
+        argc = 0;
+      }
+    } else if (strcmp(argv[i], "--size") == 0 && i + 2 < argc) {
+      if (sscanf(argv[++i], "%dx%d", &width, &height) != 2) argc = 0;
     } else if (strcmp(argv[i], "--sandbox") == 0) {
       sandbox = TRUE;
     } else {
@@ -59,7 +80,9 @@ int main(int argc, char** argv) {
     }
   }
   if (argc < 2 || argv[argc - 1][0] == '-') {
-    g_printerr("usage: velmar-bench-floor [--software] [--sandbox] URL\n");
+    g_printerr(
+        "usage: velmar-bench-floor [--software | --policy never|always|on-demand] [--sandbox] "
+        "[--size WxH] URL\n");
     return 2;
   }
   const char* trace = getenv("VELMAR_TRACE");
@@ -85,17 +108,16 @@ int main(int argc, char** argv) {
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content,
                                             "web-context", context, NULL));
-  if (software) {
+  if (policy_given) {
     webkit_settings_set_hardware_acceleration_policy(
-        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), policy);
   }
 
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
   mark("web view made");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "floor");
-  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
+  gtk_window_set_default_size(GTK_WINDOW(window), width, height);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);

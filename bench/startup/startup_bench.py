@@ -165,12 +165,13 @@ def columns(build, rendering, chromium=True):
     return result
 
 
-def build_binaries(build):
+def build_binaries(build, extra_targets=()):
     subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                     "-DVELMAR_BUILD_TESTS=ON", "-DVELMAR_BUILD_FUZZERS=OFF",
                     f"-DVELMAR_BENCH_PORT={PORT}"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build, "-j2", "--target", "velmar-bench",
-                    "velmar-bench-floor", "velmar-paint-probe", "velmar-bridge-host"], check=True)
+                    "velmar-bench-floor", "velmar-paint-probe", "velmar-bridge-host",
+                    *extra_targets], check=True)
 
 
 def descendants(root):
