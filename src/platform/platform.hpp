@@ -141,6 +141,9 @@ struct WebViewOptions {
   bool media_streams = false;        // pages may ask for cameras, microphones and the screen
   bool webrtc = false;               // peer connections, where the web view was built with them
   bool mock_capture_devices = false;  // the web view's stand-in camera and microphone (tests)
+  // Paint with the CPU straight into shared memory instead of compositing
+  // with GL; false keeps the web view's own choice.
+  bool software_rendering = false;
   std::optional<std::string> proxy;  // proxy address for the browsing context
   // Dictionaries (as App::spelling_dictionaries names them) text fields are
   // checked with as the user types; empty: no spell checking. A browsing
@@ -160,6 +163,14 @@ struct SandboxPath {
 struct ContentSandbox {
   bool enabled = false;
   std::vector<SandboxPath> paths;
+};
+
+// What this machine offers for painting web views.
+struct RenderingFacts {
+  bool gpu_render_node = false;  // a GPU the web view can render with
+  // The user set one of the web view's own rendering switches (environment
+  // variables the web engine reads).
+  bool user_chose = false;
 };
 
 // Whether this system can run page content in the platform's sandbox.
@@ -703,6 +714,8 @@ class App {
   virtual std::vector<Screen> screens() const = 0;
   // Names of the installed spelling dictionaries ("en_US", "ko_KR").
   virtual std::vector<std::string> spelling_dictionaries() const = 0;
+  // Read once; the answer does not change while the program runs.
+  virtual RenderingFacts rendering_facts() const = 0;
   virtual Result<void> install_menu(const Menu& menu) = 0;
   virtual Result<std::unique_ptr<Window>> create_window(const WindowSetup& setup,
                                                         WindowEvents& events) = 0;

@@ -14,6 +14,7 @@
 #include "platform/gtk/log_gtk.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/notifications_gtk.hpp"
+#include "platform/gtk/rendering_gtk.hpp"
 #include "platform/gtk/scheme_gtk.hpp"
 #include "platform/gtk/window_gtk.hpp"
 
@@ -120,6 +121,11 @@ std::optional<std::filesystem::path> GtkApp::user_folder(platform::UserFolder fo
   }
   if (!dir || !*dir) return std::nullopt;
   return std::filesystem::path(dir);
+}
+
+platform::RenderingFacts GtkApp::rendering_facts() const {
+  static const platform::RenderingFacts facts = find_rendering_facts();
+  return facts;
 }
 
 std::vector<std::string> GtkApp::spelling_dictionaries() const {

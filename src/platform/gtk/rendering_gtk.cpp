@@ -1,23 +1,20 @@
-// The web view's rendering path for this machine.
+// What the machine offers for painting web views (rendering_gtk.hpp).
 #include "platform/gtk/rendering_gtk.hpp"
 
 #include <filesystem>
 #include <string_view>
 
-#include "base/log.hpp"
-
 namespace velmar::gtk {
 namespace {
 
-// WebKit's own switches for its rendering path: any of them set means the
-// user has chosen.
+// WebKit's own switches for its rendering path.
 constexpr const char* kRenderingVariables[] = {
     "WEBKIT_DISABLE_COMPOSITING_MODE",  "WEBKIT_FORCE_COMPOSITING_MODE",
     "WEBKIT_DISABLE_DMABUF_RENDERER",   "WEBKIT_FORCE_DMABUF_RENDERER",
     "WEBKIT_DMABUF_RENDERER_FORCE_SHM", "WEBKIT_SKIA_ENABLE_CPU_RENDERING",
 };
 
-bool user_chose_rendering() {
+bool user_set_rendering_variable() {
   for (const char* name : kRenderingVariables) {
     if (g_getenv(name)) return true;
   }
@@ -34,13 +31,15 @@ bool has_gpu_render_node() {
 
 }  // namespace
 
-void choose_rendering_path(WebKitSettings* settings, bool automation) {
-  // Checked once: the answer cannot change while the program runs.
-  static const bool software = !user_chose_rendering() && !has_gpu_render_node();
-  if (!software || automation) return;
-  log::debug("no GPU render node: web views paint on WebKit's software path");
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+platform::RenderingFacts find_rendering_facts() {
+  return {.gpu_render_node = has_gpu_render_node(), .user_chose = user_set_rendering_variable()};
+}
+
+void apply_rendering_path(WebKitSettings* settings, bool software) {
+  if (software) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 }
 
 }  // namespace velmar::gtk

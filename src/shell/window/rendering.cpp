@@ -1,0 +1,9 @@
+#include "shell/window/rendering.hpp"
+
+namespace velmar {
+
+bool software_rendering(const platform::RenderingFacts& facts, bool automation) {
+  return !facts.gpu_render_node && !facts.user_chose && !automation;
+}
+
+}  // namespace velmar
