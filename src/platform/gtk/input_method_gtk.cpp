@@ -18,6 +18,7 @@
 #include <string>
 
 #include "base/log.hpp"
+#include "platform/gtk/held_events_gtk.hpp"
 
 namespace velmar::gtk {
 namespace {
@@ -134,14 +135,7 @@ void CompositionKeeper::release_held() {
   events.swap(held_);
   log::debug("input method: " + std::to_string(events.size()) + " events held for " +
              std::to_string((g_get_monotonic_time() - held_since_) / 1000) + " ms");
-  // A press given back may end the window, and this keeper with it.
-  std::weak_ptr<bool> alive = alive_;
-  replaying_ = true;
-  for (GdkEvent* event : events) {
-    if (!alive.expired()) gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-  if (!alive.expired()) replaying_ = false;
+  replay_held_events(std::move(events), alive_, replaying_);
 }
 
 }  // namespace velmar::gtk

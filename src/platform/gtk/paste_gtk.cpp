@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/log.hpp"
+#include "platform/gtk/held_events_gtk.hpp"
 #include "platform/gtk/log_gtk.hpp"
 
 namespace velmar::gtk {
@@ -157,14 +158,7 @@ void PasteGate::finish() {
     passed_time_ = events.front()->key.time;
     passed_keyval_ = events.front()->key.keyval;
   }
-  // A key given back may end the window, and this gate with it.
-  std::weak_ptr<bool> alive = alive_;
-  replaying_ = true;
-  for (GdkEvent* event : events) {
-    if (!alive.expired()) gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-  if (!alive.expired()) replaying_ = false;
+  replay_held_events(std::move(events), alive_, replaying_);
 }
 
 }  // namespace velmar::gtk
