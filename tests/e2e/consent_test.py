@@ -7,25 +7,13 @@ stop action, and what permissions.query tells the page."""
 import json
 import unittest
 
-from harness import PORT, ShellTestCase, never, wait_until
+from harness import PORT, STEP_DRIVER, ShellTestCase, never, wait_until
 
 FOREIGN = f"http://localhost:{PORT}"  # the same server under another name: another site
 HOST = f"127.0.0.1:{PORT}"
 
-# The test drives the page by serving /step/1, /step/2 … as scripts it runs in order.
 PAGE = """<!doctype html><title>consent</title><body style='margin:0'><script>
-const report = (name, value) => fetch('/report/' + name, {method: 'POST', body: JSON.stringify(value)});
-(async () => {
-  for (let step = 1; ; ) {
-    const response = await fetch('/step/' + step);
-    if (response.ok) {
-      step += 1;
-      try { (0, eval)(await response.text()); } catch (error) { report('step-error', String(error)); }
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-})();
-window.query = (name, as) =>
+""" + STEP_DRIVER + """window.query = (name, as) =>
   navigator.permissions.query({name}).then((s) => report(as, s.state), (e) => report(as, e.name));
 // Asks for `constraints`; reports the error's name, or the track's state and
 // whether a frame of it could be drawn with something in it.

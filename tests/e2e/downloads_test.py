@@ -12,9 +12,8 @@ import signal
 import tempfile
 import threading
 import unittest
-import urllib.parse
 
-from harness import ShellTestCase, wait_until
+from harness import ShellTestCase, attachment, cut_short_download, wait_until
 
 NSS_WRAPPER = "/usr/lib/x86_64-linux-gnu/libnss_wrapper.so"
 
@@ -23,11 +22,6 @@ HANGUL_NAME = "가" * 82 + ".pdf"  # 250 bytes
 
 def page(body, script=""):
     return f"<!doctype html><meta charset=utf-8><title>page</title><body>{body}<script>{script}</script></body>"
-
-
-def attachment(name):
-    return {"Content-Type": "application/octet-stream",
-            "Content-Disposition": "attachment; filename*=UTF-8''" + urllib.parse.quote(name)}
 
 
 class DownloadsTest(ShellTestCase):
@@ -190,18 +184,7 @@ class DownloadsTest(ShellTestCase):
                 self.assertEqual(saved.read(), b"%PDF-1.4 long")
 
     def test_a_failed_download_leaves_nothing_behind_but_what_was_there(self):
-        def cut_short(handler):
-            handler.send_response(200)
-            for key, value in attachment("broken.bin").items():
-                handler.send_header(key, value)
-            handler.send_header("Content-Length", "1000000")
-            handler.end_headers()
-            handler.wfile.write(b"x" * 1000)
-            handler.wfile.flush()
-            handler.close_connection = True
-            handler.connection.shutdown(2)
-
-        self.server.handler("/broken", cut_short)
+        self.server.handler("/broken", cut_short_download("broken.bin"))
         self.server.page("/", page("<a id=a download href='/broken'>x</a>",
                                    "document.getElementById('a').click();"))
         # A link to a folder at the temporary name once made the download fail

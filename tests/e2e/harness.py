@@ -15,6 +15,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -213,6 +214,46 @@ class PageServer:
 def report_script(name, expression):
     """JavaScript that POSTs the JSON value of `expression` to /report/<name>."""
     return f"fetch('/report/{name}', {{method: 'POST', body: JSON.stringify({expression})}})"
+
+
+# A test page's script that the test drives by serving /step/1, /step/2 … as
+# scripts the page runs in order, one a tenth of a second at the most;
+# `report(name, value)` posts to /report/<name>, a step that throws reports
+# "step-error".
+STEP_DRIVER = """const report = (name, value) => fetch('/report/' + name, {method: 'POST', body: JSON.stringify(value)});
+(async () => {
+  for (let step = 1; ; ) {
+    const response = await fetch('/step/' + step);
+    if (response.ok) {
+      step += 1;
+      try { (0, eval)(await response.text()); } catch (error) { report('step-error', String(error)); }
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+})();
+"""
+
+
+def attachment(name):
+    """Response headers that make the web view download the body as `name`."""
+    return {"Content-Type": "application/octet-stream",
+            "Content-Disposition": "attachment; filename*=UTF-8''" + urllib.parse.quote(name)}
+
+
+def cut_short_download(name):
+    """A page-server handler that starts a 1 MB download of `name`, sends
+    1000 bytes of it and drops the connection."""
+    def handler(request):
+        request.send_response(200)
+        for key, value in attachment(name).items():
+            request.send_header(key, value)
+        request.send_header("Content-Length", "1000000")
+        request.end_headers()
+        request.wfile.write(b"x" * 1000)
+        request.wfile.flush()
+        request.close_connection = True
+        request.connection.shutdown(2)
+    return handler
 
 
 def painted_script(name):

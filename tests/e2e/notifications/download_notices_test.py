@@ -14,7 +14,8 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import ShellTestCase, never, wait_until  # noqa: E402
+from harness import (ShellTestCase, attachment, cut_short_download, never,  # noqa: E402
+                     wait_until)
 from notifications_test import NotificationService, StandIn  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -22,11 +23,6 @@ LAUNCHER_ENTRY = "application://kr.velmar.desktop.desktop"
 
 with open("/bin/true", "rb") as program:
     ELF = program.read()
-
-
-def attachment(name):
-    return {"Content-Type": "application/octet-stream",
-            "Content-Disposition": "attachment; filename*=UTF-8''" + urllib.parse.quote(name)}
 
 
 class FakeDesktop(StandIn):
@@ -175,22 +171,11 @@ class DownloadNoticesTest(ShellTestCase):
     def test_a_dropped_connection_and_a_refusal_are_told_as_failures(self):
         service, _ = self.services()
 
-        def cut_short(handler):
-            handler.send_response(200)
-            for key, value in attachment("broken.bin").items():
-                handler.send_header(key, value)
-            handler.send_header("Content-Length", "1000000")
-            handler.end_headers()
-            handler.wfile.write(b"x" * 1000)
-            handler.wfile.flush()
-            handler.close_connection = True
-            handler.connection.shutdown(2)
-
         def refuse(handler):
             handler._send(403, {"Content-Type": "text/html", **attachment("report.pdf")},
                           b"<h1>Forbidden</h1>")
 
-        self.server.handler("/broken", cut_short)
+        self.server.handler("/broken", cut_short_download("broken.bin"))
         self.server.handler("/refused", refuse)
         for path, body in (("/broken", "“broken.bin” could not be downloaded: the network connection was lost."),
                            ("/refused", "“report.pdf” could not be downloaded: the server refused to send it.")):

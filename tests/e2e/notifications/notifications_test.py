@@ -11,27 +11,15 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import PORT, WindowManagerTestCase, wait_until  # noqa: E402
+from harness import PORT, STEP_DRIVER, WindowManagerTestCase, wait_until  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The service needs the GObject bindings of the system's Python.
 SYSTEM_PYTHON = "/usr/bin/python3"
 OTHER_ORIGIN = f"http://localhost:{PORT}"
 
-# The test drives the page by serving /step/1, /step/2 … as scripts it runs in order.
 HOSTED_PAGE = """<!doctype html><title>notify</title><body><script>
-const report = (name, value) => fetch('/report/' + name, {method: 'POST', body: JSON.stringify(value)});
-(async () => {
-  for (let step = 1; ; ) {
-    const response = await fetch('/step/' + step);
-    if (response.ok) {
-      step += 1;
-      try { (0, eval)(await response.text()); } catch (error) { report('step-error', String(error)); }
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-})();
-report('permission', Notification.permission);
+""" + STEP_DRIVER + """report('permission', Notification.permission);
 Notification.requestPermission().then((answer) => report('request', answer));
 window.show = (title, options) => {
   const shown = new Notification(title, options);
