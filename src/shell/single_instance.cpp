@@ -7,7 +7,7 @@ namespace velmar {
 Launch claim_single_instance(platform::App& app, const std::string& bus_name, bool automation) {
   if (automation) return Launch::Run;
   using Outcome = platform::InstanceClaim::Outcome;
-  const platform::InstanceClaim claim = app.claim_instance(kInstanceClaimBudget);
+  const platform::InstanceClaim claim = app.claim_instance(kOwnerAnswerBudget);
   switch (claim.outcome) {
     case Outcome::HandedOver: return Launch::End;
     case Outcome::NotHandedOver:

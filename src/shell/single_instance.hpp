@@ -9,9 +9,13 @@
 
 namespace velmar {
 
-// Longest that each step of the claim may hold start-up up: reaching the bus
-// and requesting the name, then the other owner's answer.
+// Longest that reaching the session bus and requesting the name may hold
+// start-up up.
 inline constexpr std::chrono::milliseconds kInstanceClaimBudget{2000};
+// Longest a later launch waits for the running velmar to present its window.
+// A velmar held up by a loaded machine must still be reached (a second window
+// is the fault a user sees); a hung one costs a launch this long.
+inline constexpr std::chrono::milliseconds kOwnerAnswerBudget{5000};
 
 enum class Launch { Run, End };
 

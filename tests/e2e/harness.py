@@ -314,7 +314,9 @@ class ShellProcess:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             self.kill()
-            raise AssertionError(f"shell did not exit within {timeout:.0f}s")
+            # The log's end says what the shell was doing instead.
+            tail = self.error_output()[-2000:]
+            raise AssertionError(f"shell did not exit within {timeout:.0f}s; it logged:\n{tail}")
 
     def error_output(self):
         self.stderr.flush()

@@ -116,8 +116,9 @@ class SingleInstanceTest(WindowManagerTestCase):
                     # A hung process (SIGKILL still ends it): the bus queues every call to it.
                     os.kill(owner.pid, signal.SIGSTOP)
                 launch = self.start_shell(env=bus)
-                # Far below the bus's own 25 s timeout, with room for a slow machine.
-                launch.window_id(self.display, timeout=10)
+                # The shell's wait for an answer (5 s), far below the bus's
+                # own 25 s timeout, with room for a slow machine.
+                launch.window_id(self.display, timeout=15)
                 self.server.report("loaded")
                 warning = f"{BUS_NAME} is owned by another process on the session bus"
                 wait_until(lambda: warning in launch.error_output(), 10,

@@ -23,8 +23,10 @@
 namespace velmar::gtk {
 namespace {
 
-// A web process that does not answer must not swallow the click.
-constexpr guint kHoldLimitMs = 500;
+// A web process that never answers must not swallow the click. A slow one
+// (a loaded machine) would not have handled the click any sooner, and giving
+// the click back before it answers puts the syllable in the clicked field.
+constexpr guint kHoldLimitMs = 5000;
 
 bool preedit_showing(WebKitWebView* view) {
   WebKitInputMethodContext* context = webkit_web_view_get_input_method_context(view);
@@ -118,7 +120,7 @@ void CompositionKeeper::on_round_trip(GObject* view, GAsyncResult* result, gpoin
 gboolean CompositionKeeper::on_timeout(gpointer data) {
   auto* self = static_cast<CompositionKeeper*>(data);
   self->timeout_ = 0;
-  log::debug("input method: the web process did not answer; the click goes on");
+  log::warning("input method: the web process did not answer in time; the click goes on");
   if (!self->committed_) self->commit_preedit();
   self->release_held();
   return G_SOURCE_REMOVE;
