@@ -15,7 +15,7 @@ packages=(
   ibus ibus-hangul ibus-gtk3 dconf-gsettings-backend libglib2.0-bin
   fonts-nanum openssl
   libnss-wrapper hunspell-ko hunspell-en-us
-  gettext locales lintian
+  gettext locales lintian gdb
 )
 
 missing=()

@@ -313,10 +313,29 @@ class ShellProcess:
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
+            # Where it waits, its children and the log's end: a hang seen only
+            # on a loaded CI machine must say where it was.
+            where = self.stacks()
             self.kill()
-            # The log's end says what the shell was doing instead.
             tail = self.error_output()[-2000:]
-            raise AssertionError(f"shell did not exit within {timeout:.0f}s; it logged:\n{tail}")
+            raise AssertionError(f"shell did not exit within {timeout:.0f}s; it logged:\n{tail}\n"
+                                 f"{where}")
+
+    def stacks(self):
+        children = subprocess.run(["ps", "-o", "pid,stat,etime,args", "--ppid", str(self.pid)],
+                                  capture_output=True, text=True).stdout
+        if not shutil.which("gdb"):
+            return f"its children:\n{children}"
+        try:
+            threads = subprocess.run(
+                ["gdb", "-p", str(self.pid), "-batch", "-nx", "-ex", "set pagination off",
+                 "-ex", "thread apply all bt 15"],
+                capture_output=True, text=True, timeout=60).stdout
+        except subprocess.TimeoutExpired:
+            threads = "(gdb did not answer)"
+        frames = "\n".join(line for line in threads.splitlines()
+                           if line.startswith(("Thread ", "#")))
+        return f"its children:\n{children}its threads:\n{frames[-6000:]}"
 
     def error_output(self):
         self.stderr.flush()

@@ -36,7 +36,7 @@ std::string first_line(std::string text) {
 
 // Sets up what a web process gets (new user, mount, pid, network, IPC and UTS
 // namespaces, a fresh /proc and /dev) and runs the helper itself again inside.
-SandboxSupport run_helper(GStrv environment, std::atomic<pid_t>& helper) {
+SandboxSupport run_helper(GStrv environment, SandboxCheck::Helper& helper) {
   for (const char* program : {kBubblewrap, kBusProxy}) {
     if (access(program, X_OK) != 0) return {Problem::Missing, program};
   }
@@ -64,8 +64,16 @@ SandboxSupport run_helper(GStrv environment, std::atomic<pid_t>& helper) {
                         "--version",
                         nullptr};
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, kBubblewrap, &actions, nullptr,
-                                  const_cast<char* const*>(argv), environment);
+  int spawned = ECANCELED;
+  {
+    std::lock_guard lock(helper.mutex);
+    if (!helper.stopped) {
+      spawned = posix_spawn(&pid, kBubblewrap, &actions, nullptr, const_cast<char* const*>(argv),
+                            environment);
+      helper.started = true;
+      if (spawned == 0) helper.pid = pid;
+    }
+  }
   posix_spawn_file_actions_destroy(&actions);
   close(output[1]);
   if (spawned != 0) {
@@ -73,7 +81,6 @@ SandboxSupport run_helper(GStrv environment, std::atomic<pid_t>& helper) {
     return {Problem::Fails,
             std::string("cannot run ") + kBubblewrap + ": " + std::strerror(spawned)};
   }
-  helper = pid;
   std::string errors;
   char buffer[512];
   for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) != 0;) {
@@ -87,7 +94,10 @@ SandboxSupport run_helper(GStrv environment, std::atomic<pid_t>& helper) {
   siginfo_t info{};
   while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
   }
-  helper = 0;
+  {
+    std::lock_guard lock(helper.mutex);
+    helper.pid = 0;
+  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -102,9 +112,18 @@ SandboxSupport run_helper(GStrv environment, std::atomic<pid_t>& helper) {
 
 }  // namespace
 
+bool SandboxCheck::Helper::stop() {
+  std::lock_guard lock(mutex);
+  stopped = true;
+  if (pid > 0) return kill(pid, SIGKILL) == 0;
+  return !started;
+}
+
 SandboxCheck::~SandboxCheck() {
+  // A launch that fails early (no display) must not wait for the helper: on a
+  // loaded machine its namespaces can take seconds.
   if (!thread_.joinable()) return;
-  if (const pid_t pid = helper_.load(); pid > 0) kill(pid, SIGKILL);
+  helper_.stop();
   thread_.join();
 }
 
@@ -129,9 +148,7 @@ platform::SandboxSupport SandboxCheck::result() {
   start();
   if (answer_) return *answer_;
   bool killed = false;
-  if (future_.wait_for(kBudget) != std::future_status::ready) {
-    if (const pid_t pid = helper_.load(); pid > 0) killed = kill(pid, SIGKILL) == 0;
-  }
+  if (future_.wait_for(kBudget) != std::future_status::ready) killed = helper_.stop();
   answer_ = future_.get();
   thread_.join();
   if (killed) {

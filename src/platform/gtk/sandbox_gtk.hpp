@@ -6,9 +6,9 @@
 #include <sys/types.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,11 +30,23 @@ class SandboxCheck {
   // The check's answer; waits for it the first time (at most a few seconds).
   platform::SandboxSupport result();
 
+  // The helper process, shared with the thread that runs it. Once stopped,
+  // no helper starts, so a stop can never miss one about to start.
+  struct Helper {
+    std::mutex mutex;
+    pid_t pid = 0;
+    bool started = false;
+    bool stopped = false;
+    // Kills the running helper or keeps it from starting; false when it had
+    // already finished.
+    bool stop();
+  };
+
  private:
   std::thread thread_;
   std::promise<platform::SandboxSupport> promise_;
   std::future<platform::SandboxSupport> future_;
-  std::atomic<pid_t> helper_{0};
+  Helper helper_;
   std::optional<platform::SandboxSupport> answer_;
 };
 

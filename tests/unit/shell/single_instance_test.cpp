@@ -50,8 +50,8 @@ TEST(SingleInstanceTest, HandsOverOnlyToAConfirmedVelmar) {
     testing::FakeApp app;
     app.claim = c.claim;
     EXPECT_EQ(claim_single_instance(app, "kr.velmar.desktop", false), c.launch);
-    // Start-up waits on the bus for two seconds at most.
-    EXPECT_EQ(app.claim_budgets, std::vector{std::chrono::milliseconds(2000)});
+    // Start-up waits for the running velmar's answer for five seconds at most.
+    EXPECT_EQ(app.claim_budgets, std::vector{std::chrono::milliseconds(5000)});
     EXPECT_EQ(g_warnings,
               c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
   }
