@@ -16,6 +16,7 @@
 #include "platform/platform.hpp"
 #include "shell/bridge/invoke_key.hpp"
 #include "shell/home_folder.hpp"
+#include "shell/rendering.hpp"
 #include "shell/shell.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/window/window_rules.hpp"
@@ -97,12 +98,16 @@ int main() {
   const std::string launch_failure = "velmar 창을 띄우지 못했습니다: ";
   const bool automation = velmar::automation_requested();
   // A WebDriver session claims nothing: it needs a process of its own.
+  const bool cpu_painting =
+      velmar::software_rendering(velmar::platform::rendering_facts(), automation);
   auto app = velmar::platform::create_app(
       {context.package.name, context.package.version.to_string(),
        context.config.identity.identifier},
-      automation ? std::nullopt : std::optional(velmar::kInstanceClaimBudget));
+      {.early_claim = automation ? std::nullopt : std::optional(velmar::kInstanceClaimBudget),
+       .software_rendering = cpu_painting});
   if (!app) fatal(kMainThread, launch_failure + app.error());
   if (!home_warning.empty()) velmar::log::warning(home_warning);  // now that logging is set up
+  if (cpu_painting) velmar::log::debug("no GPU render node: web views paint with the CPU");
 
   // One instance per session: a second launch brings the first one forward and ends.
   if (velmar::claim_single_instance(**app, context.config.identity.identifier, automation) ==

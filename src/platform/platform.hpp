@@ -141,9 +141,6 @@ struct WebViewOptions {
   bool media_streams = false;        // pages may ask for cameras, microphones and the screen
   bool webrtc = false;               // peer connections, where the web view was built with them
   bool mock_capture_devices = false;  // the web view's stand-in camera and microphone (tests)
-  // Paint with the CPU straight into shared memory instead of compositing
-  // with GL; false keeps the web view's own choice.
-  bool software_rendering = false;
   std::optional<std::string> proxy;  // proxy address for the browsing context
   // Dictionaries (as App::spelling_dictionaries names them) text fields are
   // checked with as the user types; empty: no spell checking. A browsing
@@ -714,8 +711,6 @@ class App {
   virtual std::vector<Screen> screens() const = 0;
   // Names of the installed spelling dictionaries ("en_US", "ko_KR").
   virtual std::vector<std::string> spelling_dictionaries() const = 0;
-  // Read once; the answer does not change while the program runs.
-  virtual RenderingFacts rendering_facts() const = 0;
   virtual Result<void> install_menu(const Menu& menu) = 0;
   virtual Result<std::unique_ptr<Window>> create_window(const WindowSetup& setup,
                                                         WindowEvents& events) = 0;
@@ -760,14 +755,26 @@ struct AppIdentity {
   std::string identifier;  // "kr.velmar.desktop"
 };
 
+// What the program decides before the platform starts.
+struct AppStart {
+  // Starts claiming the identifier on the session bus at once, beside opening
+  // the display, within this budget; the next App::claim_instance then
+  // reports that claim instead of starting one.
+  std::optional<std::chrono::milliseconds> early_claim;
+  // Every web view paints with the CPU straight into shared memory instead of
+  // compositing with GL; false keeps the web engine's own choice. The
+  // platform may change the process environment for it: no other thread may
+  // run yet.
+  bool software_rendering = false;
+};
+
 // Defined once per platform implementation. Fails when the window system is
 // unavailable (no display). The calling thread becomes the main thread; the
 // App lives until the end of main(), longer than everything the shell owns.
-// With `early_claim`, it starts claiming the identifier on the session bus at
-// once, beside opening the display, within that budget; the next
-// App::claim_instance then reports that claim instead of starting one.
-Result<std::unique_ptr<App>> create_app(
-    const AppIdentity& identity,
-    std::optional<std::chrono::milliseconds> early_claim = std::nullopt);
+Result<std::unique_ptr<App>> create_app(const AppIdentity& identity, const AppStart& start = {});
+
+// What this machine offers for painting web views. Defined once per platform
+// implementation; callable before create_app.
+RenderingFacts rendering_facts();
 
 }  // namespace velmar::platform

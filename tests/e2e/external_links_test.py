@@ -25,12 +25,14 @@ def link(href, top, text):
 class ExternalLinksTest(ShellTestCase):
     def home_with_stub_programs(self):
         """A home whose desktop settings name a stub as the program for each of
-        SCHEMES; the stub appends each address it is given to a file."""
+        SCHEMES; the stub appends each address it is given to a file, and
+        whether it got the web engine's rendering switch to another."""
         home = tempfile.mkdtemp(prefix="velmar-e2e-home-")
         self.launched = os.path.join(home, "launched")
         stub = os.path.join(home, "stub-program")
         with open(stub, "w") as script:
-            script.write(f'#!/bin/sh\necho "$1" >> "{self.launched}"\n')
+            script.write(f'#!/bin/sh\necho "${{WEBKIT_DISABLE_COMPOSITING_MODE-unset}}" '
+                         f'>> "{self.launched}.switch"\necho "$1" >> "{self.launched}"\n')
         os.chmod(stub, 0o755)
         applications = os.path.join(home, ".local", "share", "applications")
         os.makedirs(applications)
@@ -99,6 +101,9 @@ class ExternalLinksTest(ShellTestCase):
         # which WebKit makes one): one program, with no question asked.
         self.click(window, 50)
         wait_until(self.launches, 10, 0.1, "the mail program")
+        # velmar's own rendering switch is for its web processes only.
+        with open(self.launched + ".switch") as switch:
+            self.assertEqual(switch.read().split(), ["unset"])
         self.x("xdotool", "key", "--window", window, "x")
         self.assertEqual(self.server.report("after"), ["state", ORIGIN + "/"])
         self.assertEqual(self.questions(), [])

@@ -123,11 +123,6 @@ std::optional<std::filesystem::path> GtkApp::user_folder(platform::UserFolder fo
   return std::filesystem::path(dir);
 }
 
-platform::RenderingFacts GtkApp::rendering_facts() const {
-  static const platform::RenderingFacts facts = find_rendering_facts();
-  return facts;
-}
-
 std::vector<std::string> GtkApp::spelling_dictionaries() const {
   // WebKit checks through Enchant, whose Hunspell provider looks for a name's
   // .dic and .aff in the user's enchant folder and the system data folders.
@@ -342,8 +337,7 @@ void GtkApp::post_delayed(std::chrono::milliseconds delay, std::function<void()>
 }
 
 void GtkApp::open_external(const std::string& url) {
-  GObjectPtr<GdkAppLaunchContext> launch(
-      gdk_display_get_app_launch_context(gdk_display_get_default()));
+  GObjectPtr<GdkAppLaunchContext> launch = program_launch_context();
   auto* address = g_strdup(url.c_str());
   g_app_info_launch_default_for_uri_async(
       url.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), nullptr,
@@ -405,8 +399,10 @@ void GtkApp::watch_theme() {
 
 namespace velmar::platform {
 
-Result<std::unique_ptr<App>> create_app(const AppIdentity& identity,
-                                        std::optional<std::chrono::milliseconds> early_claim) {
+Result<std::unique_ptr<App>> create_app(const AppIdentity& identity, const AppStart& start) {
+  // Before any thread starts: setting a variable is safe only while no other
+  // thread reads the environment.
+  if (start.software_rendering) gtk::choose_cpu_painting();
   gtk::install_log_sink(identity.name);
   // Docks match a window to its launcher entry by the Wayland application id
   // (the program name) or the X11 class: both are the entry's name,
@@ -416,7 +412,7 @@ Result<std::unique_ptr<App>> create_app(const AppIdentity& identity,
   gtk::note_main_thread();
   // The bus round trips of the claim overlap opening the display.
   auto instance = std::make_unique<gtk::SingleInstance>();
-  if (early_claim) instance->start_claim(identity.identifier, *early_claim);
+  if (start.early_claim) instance->start_claim(identity.identifier, *start.early_claim);
   // The sandbox helper runs while the display opens and the shell starts.
   auto sandbox = std::make_unique<gtk::SandboxCheck>();
   sandbox->start();

@@ -35,7 +35,6 @@ class GtkApp final : public platform::App {
   std::optional<std::pair<double, double>> work_area() const override;
   std::vector<platform::Screen> screens() const override;
   std::vector<std::string> spelling_dictionaries() const override;
-  platform::RenderingFacts rendering_facts() const override;
   void cancel_downloads(const std::string& reason) override;
   Result<void> install_menu(const platform::Menu& menu) override;
   Result<std::unique_ptr<platform::Window>> create_window(const platform::WindowSetup& setup,

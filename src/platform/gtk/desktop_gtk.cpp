@@ -7,6 +7,7 @@
 #include "base/log.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/notifications_gtk.hpp"
+#include "platform/gtk/rendering_gtk.hpp"
 #include "platform/gtk/session_bus_gtk.hpp"
 
 namespace velmar::gtk {
@@ -36,8 +37,7 @@ GDBusConnection* session_bus() {
 
 // The desktop's default program for the file or folder at `uri`.
 void launch_default(const std::string& uri) {
-  GObjectPtr<GdkAppLaunchContext> launch(
-      gdk_display_get_app_launch_context(gdk_display_get_default()));
+  GObjectPtr<GdkAppLaunchContext> launch = program_launch_context();
   g_app_info_launch_default_for_uri_async(
       uri.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {

@@ -14,7 +14,6 @@
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/menu_gtk.hpp"
 #include "platform/gtk/notifications_gtk.hpp"
-#include "platform/gtk/rendering_gtk.hpp"
 #include "platform/gtk/window_icon_gtk.hpp"
 
 namespace velmar::gtk {
@@ -91,7 +90,6 @@ Result<void> WindowGtk::build(WebKitWebContext* context) {
   webkit_settings_set_enable_media_stream(settings, web.media_streams);
   webkit_settings_set_enable_webrtc(settings, web.webrtc);
   webkit_settings_set_enable_mock_capture_devices(settings, web.mock_capture_devices);
-  apply_rendering_path(settings, web.software_rendering);
   if (web.background) {
     const Color& c = *web.background;
     const GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};

@@ -12,7 +12,6 @@
 #include "shell/window/content_sandbox.hpp"
 #include "shell/window/managed_window.hpp"
 #include "shell/window/paste.hpp"
-#include "shell/window/rendering.hpp"
 #include "shell/window/spelling.hpp"
 #include "shell/window/window_rules.hpp"
 #include "shell/window/window_setup.hpp"
@@ -81,9 +80,6 @@ Result<void> WindowManager::open(const WindowSpec& spec) {
   setup.schemes = {kLocalContentScheme, kInvokeScheme};
   setup.message_channel = kMessageChannel;
   setup.automation = automation_requested();  // read for each web view
-  setup.web_view.software_rendering = software_rendering(app_.rendering_facts(), setup.automation);
-  if (setup.web_view.software_rendering)
-    log::debug("no GPU render node: the web view paints with the CPU");
   // Only the hosted application may notify.
   if (auto origin = app_origin(context_.config)) {
     setup.notification_origins = {*origin};

@@ -39,7 +39,6 @@ class RenamedApp final : public platform::App {
   std::vector<std::string> spelling_dictionaries() const override {
     return app_->spelling_dictionaries();
   }
-  platform::RenderingFacts rendering_facts() const override { return app_->rendering_facts(); }
   void cancel_downloads(const std::string& reason) override { app_->cancel_downloads(reason); }
   Result<void> install_menu(const platform::Menu& menu) override {
     return app_->install_menu(menu);

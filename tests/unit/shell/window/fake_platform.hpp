@@ -204,7 +204,6 @@ class FakeApp final : public platform::App {
   std::optional<std::pair<double, double>> work_area() const override { return area; }
   std::vector<platform::Screen> screens() const override { return screen_list; }
   std::vector<std::string> spelling_dictionaries() const override { return dictionaries; }
-  platform::RenderingFacts rendering_facts() const override { return rendering; }
   void cancel_downloads(const std::string& reason) override { download_cancels.push_back(reason); }
   Result<void> install_menu(const platform::Menu& menu) override {
     installed_menu = menu;
@@ -291,7 +290,6 @@ class FakeApp final : public platform::App {
   platform::InstanceClaim claim;  // what claim_instance finds
   std::vector<std::chrono::milliseconds> claim_budgets;
   platform::SandboxSupport sandbox;  // what sandbox_support finds
-  platform::RenderingFacts rendering;  // what rendering_facts finds
   int sandbox_asked = 0;
   FakeDesktop desktop_;
 };

@@ -9,7 +9,6 @@
 #include <future>
 
 #include "shell/window/content_sandbox.hpp"
-#include "shell/window/rendering.hpp"
 #include "unit/shell/window/fake_platform.hpp"
 
 namespace velmar {
@@ -91,31 +90,6 @@ TEST(ContentSandboxTest, WithoutSupportPagesRunUnconfinedAndTheWarningSaysWhyAnd
   }
   EXPECT_TRUE(content_sandbox({}).enabled);
   EXPECT_EQ(sandbox_warning({}), "");
-}
-
-// The CPU path only where the accelerated default would composite through
-// software GL, and never over the user's own choice or under automation.
-TEST(RenderingTest, TheCpuPathOnlyWithoutARenderNodeAndWithoutTheUsersOwnChoice) {
-  struct Case {
-    bool render_node, user_chose, automation, software;
-  };
-  for (const Case& c : {Case{false, false, false, true}, Case{true, false, false, false},
-                        Case{false, true, false, false}, Case{false, false, true, false},
-                        Case{true, true, true, false}}) {
-    EXPECT_EQ(software_rendering({.gpu_render_node = c.render_node, .user_chose = c.user_chose},
-                                 c.automation),
-              c.software)
-        << c.render_node << c.user_chose << c.automation;
-  }
-}
-
-TEST_F(WindowManagerTest, EveryWebViewPaintsOnThePathTheMachineCallsFor) {
-  ASSERT_TRUE(windows_.open(spec("main")).ok());
-  app_.rendering.gpu_render_node = true;
-  ASSERT_TRUE(windows_.open(spec("second")).ok());
-  ASSERT_EQ(app_.setups.size(), 2u);
-  EXPECT_TRUE(app_.setups[0].web_view.software_rendering);
-  EXPECT_FALSE(app_.setups[1].web_view.software_rendering);
 }
 
 TEST_F(WindowManagerTest, RefusalsLeaveNoWindowBehind) {

@@ -1,11 +1,11 @@
-// How web views paint on this machine.
+// How the web views of this process paint on this machine.
 #pragma once
 
 #include "platform/platform.hpp"
 
 namespace velmar {
 
-// Whether a web view paints with the CPU (WebViewOptions::software_rendering).
+// Whether every web view paints with the CPU (AppStart::software_rendering).
 //
 // Without a GPU render node the web view's accelerated default composites
 // through software GL: every change, however small, redraws the whole view,
@@ -16,7 +16,7 @@ namespace velmar {
 // node get the CPU path. A machine with a render node keeps the accelerated
 // default, which is what the GPU is for; a user who set one of the web
 // engine's own rendering switches keeps exactly what the engine makes of it;
-// and a web view under automation keeps the default, since the engine's
+// and a process under automation keeps the default, since the engine's
 // snapshots (WebDriver screenshots) never complete on the CPU path.
 bool software_rendering(const platform::RenderingFacts& facts, bool automation);
 

@@ -1,4 +1,4 @@
-#include "shell/window/rendering.hpp"
+#include "shell/rendering.hpp"
 
 namespace velmar {
 
