@@ -97,9 +97,9 @@ int main() {
 
   const std::string launch_failure = "velmar 창을 띄우지 못했습니다: ";
   const bool automation = velmar::automation_requested();
-  // A WebDriver session claims nothing: it needs a process of its own.
   const bool cpu_painting =
       velmar::software_rendering(velmar::platform::rendering_facts(), automation);
+  // A WebDriver session claims nothing: it needs a process of its own.
   auto app = velmar::platform::create_app(
       {context.package.name, context.package.version.to_string(),
        context.config.identity.identifier},

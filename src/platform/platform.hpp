@@ -718,10 +718,10 @@ class App {
   virtual Window* find_window(const std::string& label) = 0;
   // Claims the application identifier on the session bus, before run(), unless
   // create_app started the claim; when another process owns it, asks it to
-  // present its windows. Each step (reaching the bus and the name, the other
-  // process's answer) returns within `budget` whatever the bus or the other
-  // process does. Once owned, later launches arrive as AppEvents::on_reopen
-  // while run() runs.
+  // present its windows. The other process's answer, and the claim when
+  // create_app did not start it, each come within `budget` whatever the bus
+  // or the other process does. Once owned, later launches arrive as
+  // AppEvents::on_reopen while run() runs.
   virtual InstanceClaim claim_instance(std::chrono::milliseconds budget) = 0;
   // Runs the event loop until exit(); returns the exit code.
   virtual int run(AppEvents& events) = 0;

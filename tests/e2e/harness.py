@@ -33,6 +33,7 @@ PORT = int(os.environ.get("VELMAR_E2E_PORT") or free_port())
 ORIGIN = f"http://127.0.0.1:{PORT}"
 BIN = os.environ.get("VELMAR_E2E_BIN", "")
 HERE = os.path.dirname(os.path.abspath(__file__))
+WEB_PROCESS = "WebKitWebProces"  # a web process's name; procfs keeps 15 characters
 
 
 def menu_bar(tree):
@@ -322,6 +323,7 @@ class ShellProcess:
                                  f"{where}")
 
     def stacks(self):
+        """The shell's child processes and each of its threads' stack."""
         children = subprocess.run(["ps", "-o", "pid,stat,etime,args", "--ppid", str(self.pid)],
                                   capture_output=True, text=True).stdout
         if not shutil.which("gdb"):

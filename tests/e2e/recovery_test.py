@@ -10,7 +10,8 @@ import time
 import unittest
 
 import harness
-from harness import ShellTestCase, ORIGIN, geometry, never, painted_script, report_script, wait_until
+from harness import (WEB_PROCESS, ShellTestCase, ORIGIN, geometry, never, painted_script,
+                     report_script, wait_until)
 
 BUILTIN_BACKGROUND = "FBFAF4"  # the built-in pages' ground, the icon's off-white
 
@@ -51,7 +52,7 @@ class RecoveryTest(ShellTestCase):
         waits, crash_page_seen = [], []
         for kill in range(1, 7):
             self.server.report("loaded", count=kill, timeout=20)
-            for pid in wait_until(lambda: shell.descendants("WebKitWebProces"), what="the web process"):
+            for pid in wait_until(lambda: shell.descendants(WEB_PROCESS), what="the web process"):
                 os.kill(pid, signal.SIGKILL)
             killed = time.monotonic()
             seen = False
@@ -89,7 +90,7 @@ class RecoveryTest(ShellTestCase):
                              + "</script>")
         shell = self.start_shell()
         self.assertEqual(self.server.report("loaded", timeout=20), ORIGIN + "/chats/42#last")
-        for pid in wait_until(lambda: shell.descendants("WebKitWebProces"), what="the web process"):
+        for pid in wait_until(lambda: shell.descendants(WEB_PROCESS), what="the web process"):
             os.kill(pid, signal.SIGKILL)
         self.server.report("loaded", count=2, timeout=60)
         self.assertEqual(self.server.reports_named("loaded")[1], ORIGIN + "/chats/42#last",

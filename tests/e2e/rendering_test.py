@@ -6,9 +6,8 @@ choice."""
 import glob
 import unittest
 
-from harness import ShellTestCase, report_script, wait_until
+from harness import WEB_PROCESS, ShellTestCase, report_script, wait_until
 
-WEB_PROCESS = "WebKitWebProces"  # procfs keeps 15 characters of the name
 SWITCH = "WEBKIT_DISABLE_COMPOSITING_MODE"
 
 

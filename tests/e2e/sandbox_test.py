@@ -9,10 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import (ShellTestCase, WindowManagerTestCase, ORIGIN, never, painted_script,
-                     report_script, wait_until)
-
-WEB_PROCESS = "WebKitWebProces"  # procfs keeps 15 characters of the name
+from harness import (WEB_PROCESS, ShellTestCase, WindowManagerTestCase, ORIGIN, never,
+                     painted_script, report_script, wait_until)
 
 
 def status_fields(pid):

@@ -10,8 +10,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import (ORIGIN, ShellTestCase, geometry, never, painted_script, report_script,
-                     wait_until)
+from harness import (WEB_PROCESS, ORIGIN, ShellTestCase, geometry, never, painted_script,
+                     report_script, wait_until)
 
 # The compiled-in user agent naming this machine, as `uname -m` names it.
 USER_AGENT = (f"Mozilla/5.0 (X11; Linux {os.uname().machine}) AppleWebKit/605.1.15 "
@@ -263,7 +263,7 @@ class WindowTest(ShellTestCase):
         self.server.page("/", page("", "location.href = '/current';"))
         shell = self.start_shell()
         self.assertEqual(self.server.report("loaded"), "/current")
-        processes = wait_until(lambda: shell.descendants("WebKitWebProces"), what="the web process")
+        processes = wait_until(lambda: shell.descendants(WEB_PROCESS), what="the web process")
         for pid in processes:
             os.kill(pid, signal.SIGKILL)
         self.assertEqual(self.server.report("loaded", count=2), "/current")
