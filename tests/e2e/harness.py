@@ -53,14 +53,16 @@ def menu_bar(tree):
 
 
 def wait_until(predicate, timeout=15.0, interval=0.05, what="condition"):
-    """Polls `predicate` until it returns a true value; fails after `timeout`."""
+    """Polls `predicate` until it returns a true value; fails after `timeout`.
+    `what` may be a function, asked on failure for the state it describes."""
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout:.0f}s waiting for {what}")
+            described = what() if callable(what) else what
+            raise AssertionError(f"timed out after {timeout:.0f}s waiting for {described}")
         time.sleep(interval)
 
 
@@ -115,6 +117,7 @@ class PageServer:
     request, and collects what pages POST to /report/<name>."""
 
     def __init__(self):
+        self.describe_shells = lambda: ""  # set by the test case that starts them
         self.pages = {}      # path -> (status, headers dict, body bytes)
         self.requests = []   # (method, path, headers dict)
         self.reports = {}    # name -> list of decoded JSON values
@@ -194,10 +197,12 @@ class PageServer:
         """The `count`-th value a page reported under `name`."""
         with self.lock:
             ok = self.lock.wait_for(lambda: len(self.reports.get(name, [])) >= count, timeout)
-            if not ok:
-                raise AssertionError(f"no report '{name}' (#{count}) within {timeout:.0f}s; "
-                                     f"have {sorted(self.reports)}")
-            return self.reports[name][count - 1]
+            if ok:
+                return self.reports[name][count - 1]
+            have = sorted(self.reports)
+        # A page that stays silent only on a loaded machine: what its shell said.
+        raise AssertionError(f"no report '{name}' (#{count}) within {timeout:.0f}s; "
+                             f"have {have}{self.describe_shells()}")
 
     def reports_named(self, name):
         with self.lock:
@@ -233,6 +238,16 @@ STEP_DRIVER = """const report = (name, value) => fetch('/report/' + name, {metho
   }
 })();
 """
+
+
+# A test page's script for ShellTestCase.click_on: it reports where the
+# pointer moves and what takes the focus, naming an element by its id or its
+# tag name.
+POINTER_REPORTS = ("addEventListener('mousemove', (event) => " + report_script(
+    "pointer", "{x: event.clientX, y: event.clientY, "
+               "element: event.target.id || event.target.nodeName}") + ");\n"
+    "addEventListener('focusin', (event) => "
+    + report_script("focus", "event.target.id || event.target.nodeName") + ");\n")
 
 
 def attachment(name):
@@ -292,8 +307,9 @@ class ShellProcess:
             "LANG": "C.UTF-8",
             "VELMAR_E2E_APP_URL": ORIGIN + "/",
         }
-        if "ASAN_OPTIONS" in os.environ:
-            environment["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"]
+        for name in ("ASAN_OPTIONS", "G_MESSAGES_DEBUG"):  # G_MESSAGES_DEBUG=velmar: debug lines
+            if name in os.environ:
+                environment[name] = os.environ[name]
         if display:
             environment["DISPLAY"] = display
         environment.update(env or {})
@@ -436,6 +452,16 @@ class ShellTestCase(unittest.TestCase):
         self.server.requests.clear()
         self.server.reports.clear()
         self.shells = []
+        self.server.describe_shells = self.describe_shells
+
+    def describe_shells(self):
+        """The end of each running shell's log."""
+        text = ""
+        for shell in self.shells:
+            if not shell.stderr.closed:
+                state = "running" if shell.process.poll() is None else f"exited with {shell.process.returncode}"
+                text += f"\nshell {shell.pid} ({state}) logged:\n{shell.error_output()[-3000:]}"
+        return text
 
     def tearDown(self):
         for shell in self.shells:
@@ -449,6 +475,31 @@ class ShellTestCase(unittest.TestCase):
 
     def x(self, *args):
         return x(self.display, *args)
+
+    def click_on(self, window, corner, x, y, element, button="1", focus=False):
+        """Clicks `element` (as POINTER_REPORTS names it) at (x, y) of its page,
+        whose top-left corner is at `corner` in `window`, once the page has
+        seen the pointer there: WebKit places a press that follows a jump at
+        once where the pointer was before. The pointer comes from a pixel to
+        the left, so that the page sees it move even if it was there already.
+        With `focus`, returns once the element has the focus, so that the keys
+        typed next go to it."""
+        seen = len(self.server.reports_named("pointer"))
+        for left in (x - 1, x):
+            self.x("xdotool", "mousemove", "--window", window, str(corner[0] + left),
+                   str(corner[1] + y))
+        arrived = lambda: any(r["element"] == element and r["y"] == y and r["x"] in (x - 1, x)
+                              for r in self.server.reports_named("pointer")[seen:])
+        wait_until(arrived, 15, 0.05,
+                   lambda: f"the page to see the pointer over {element} at {x},{y}; it saw "
+                           f"{self.server.reports_named('pointer')[seen:]}{self.describe_shells()}")
+        focused = self.server.reports_named("focus")
+        self.x("xdotool", "click", button)
+        if focus and focused[-1:] != [element]:
+            wait_until(lambda: element in self.server.reports_named("focus")[len(focused):], 15,
+                       0.05, lambda: f"{element} to take the focus; it went to "
+                                     f"{self.server.reports_named('focus')[len(focused):]}"
+                                     f"{self.describe_shells()}")
 
     def session_bus(self, env=None):
         """A private session bus for this test, as dbus-run-session gives one;

@@ -10,7 +10,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import PORT, ShellTestCase, geometry, never, report_script, wait_until
+from harness import (PORT, POINTER_REPORTS, ShellTestCase, geometry, never, report_script,
+                     wait_until)
 
 FOREIGN = f"http://localhost:{PORT}"  # the same server under another name: another site
 
@@ -42,8 +43,11 @@ document.addEventListener('paste', async (event) => {
 editor.addEventListener('input', () => """ + report_script(
     "images", "editor.querySelectorAll('img').length") + """);
 addEventListener('load', () => """ + report_script("ready", "innerHeight") + """);
-</script>"""
+""" + POINTER_REPORTS + """</script>"""
 PAGE = PAGE.replace("FOREIGN", FOREIGN)
+# What each 100px band of the page holds, from the top, as POINTER_REPORTS
+# names it; the frame's own page names its editor.
+BANDS = ["editor", "plain", "inner", "picture"]
 
 FRAME = """<!doctype html><meta charset=utf-8><body style="margin:0">
 <div id=inner contenteditable style="height:100px"></div>
@@ -51,7 +55,7 @@ FRAME = """<!doctype html><meta charset=utf-8><body style="margin:0">
 document.addEventListener('paste', (event) => """ + report_script(
     "frame_paste", "event.clipboardData.files.length") + """);
 document.addEventListener('focusin', () => """ + report_script("frame_focus", "1") + """);
-</script>"""
+""" + POINTER_REPORTS + """</script>"""
 
 
 class PasteTest(ShellTestCase):
@@ -102,8 +106,12 @@ class PasteTest(ShellTestCase):
         return shell
 
     def click(self, y, button="1"):
-        self.x("xdotool", "mousemove", "--window", self.window, "100", str(self.bar + y),
-               "click", button)
+        """Clicks the page `y` pixels down; a field clicked has the focus before
+        the next key."""
+        band = y // 100
+        top = 200 if BANDS[band] == "inner" else 0  # the frame is a page of its own
+        self.click_on(self.window, (0, self.bar + top), 100, y - top, BANDS[band], button,
+                      focus=button == "1")
 
     def pasted(self, count=1):
         report = self.server.report("paste", count=count)

@@ -6,7 +6,7 @@ through a real IBus is checked too, once its last syllable is composed."""
 import subprocess
 import unittest
 
-from harness import ShellTestCase, geometry, never, report_script, wait_until
+from harness import POINTER_REPORTS, ShellTestCase, geometry, never, report_script, wait_until
 
 # Two fields of one 40px monospace line each; the word typed first sits at
 # the start of the field.
@@ -18,14 +18,17 @@ width:600px;height:100px;font:40px/100px monospace}</style>
 for (const field of document.querySelectorAll('textarea'))
   field.addEventListener('input', () => """ + report_script("value", "field.id + ':' + field.value") + """);
 addEventListener('load', () => """ + report_script("ready", "innerHeight") + """);
-</script>"""
+""" + POINTER_REPORTS + """</script>"""
+
+
+# Where each field's line is in the page.
+MIDDLE = {"typo": 50, "fine": 150}
 
 
 class SpellingTest(ShellTestCase):
-    def menu_of_first_word(self, shell, window, top):
-        """The context menu's items for the first word of the field at `top`
-        (page pixels), left open."""
-        self.x("xdotool", "mousemove", "--window", window, "40", str(top + 50), "click", "3")
+    def menu_of_first_word(self, shell, window, bar, field):
+        """The context menu's items for the first word of `field`, left open."""
+        self.click_on(window, (0, bar), 40, MIDDLE[field], field, "3")
         return wait_until(lambda: self.context_menu_items(shell), 10, 0.2, "the context menu")
 
     def red_pixels(self, window, top):
@@ -52,19 +55,19 @@ class SpellingTest(ShellTestCase):
         bar = geometry(self.display, window)[3] - self.server.report("ready")
         wait_until(lambda: self.accessible_tree(shell), 15, 0.2, "the shell's accessible tree")
         reports = 0
-        for field, top, text in [("typo", bar, "wnat it "), ("fine", bar + 100, "want it ")]:
-            self.x("xdotool", "mousemove", "--window", window, "300", str(top + 50), "click", "1")
+        for field, text in [("typo", "wnat it "), ("fine", "want it ")]:
+            self.click_on(window, (0, bar), 300, MIDDLE[field], field, focus=True)
             self.x("xdotool", "type", "--delay", "30", text)
             reports += len(text)
             self.assertEqual(self.server.report("value", count=reports), f"{field}:{text}")
 
-        correct = self.menu_of_first_word(shell, window, bar + 100)
+        correct = self.menu_of_first_word(shell, window, bar, "fine")
         self.close_menu(shell)
         self.assertIn("Copy", correct)
         self.assertNotIn("want", correct)
         self.assertNotIn("Learn Spelling", correct)
 
-        items = self.menu_of_first_word(shell, window, bar)
+        items = self.menu_of_first_word(shell, window, bar, "typo")
         self.assertIn("want", items)
         self.assertIn("Learn Spelling", items)
         # The guesses come first; the keyboard walks down to the chosen one.
@@ -95,21 +98,21 @@ class SpellingTest(ShellTestCase):
                        f"last {self.server.reports_named('value')[-1:]}")
         # 하눌 (a misspelling of 하늘, "sky") on the Hangul engine's keys; its
         # last syllable stays composed until the space.
-        self.x("xdotool", "mousemove", "--window", window, "300", str(bar + 50), "click", "1")
+        self.click_on(window, (0, bar), 300, MIDDLE["typo"], "typo", focus=True)
         self.x("xdotool", "type", "--delay", "60", "gksnf")
         typed("typo", "하눌")
         never(lambda: self.red_pixels(window, bar), 1.0, what="a word being composed is underlined")
         self.x("xdotool", "type", "--delay", "60", " ")
         typed("typo", "하눌 ")
         wait_until(lambda: self.red_pixels(window, bar), 10, 0.2, "the misspelling's underline")
-        self.x("xdotool", "mousemove", "--window", window, "300", str(bar + 150), "click", "1")
+        self.click_on(window, (0, bar), 300, MIDDLE["fine"], "fine", focus=True)
         self.x("xdotool", "type", "--delay", "60", "gksmf ")
         typed("fine", "하늘 ")
         never(lambda: self.red_pixels(window, bar + 100), 1.0, what="a correct word is underlined")
 
-        correct = self.menu_of_first_word(shell, window, bar + 100)
+        correct = self.menu_of_first_word(shell, window, bar, "fine")
         self.close_menu(shell)
-        items = self.menu_of_first_word(shell, window, bar)
+        items = self.menu_of_first_word(shell, window, bar, "typo")
         self.assertIn("하늘", items)
         self.assertNotIn("하늘", correct)
         self.assertGreater(len(items), len(correct))

@@ -106,6 +106,7 @@ void PasteGate::on_targets(GdkAtom* targets, int count) {
     finish();
     return;
   }
+  log::debug("paste: reading the clipboard's " + *wanted + " before the web view pastes");
   GtkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(view_), GDK_SELECTION_CLIPBOARD);
   gtk_clipboard_request_contents(
       clipboard, gdk_atom_intern(wanted->c_str(), FALSE),
@@ -154,6 +155,7 @@ void PasteGate::finish() {
     webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_PASTE);
   std::deque<GdkEvent*> events;
   events.swap(held_);
+  log::debug("paste: the web view pastes; " + std::to_string(events.size()) + " held key events follow");
   if (source_ == platform::PasteSource::Key && !events.empty()) {
     passed_time_ = events.front()->key.time;
     passed_keyval_ = events.front()->key.keyval;
