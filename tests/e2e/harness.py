@@ -3,6 +3,7 @@ collects what test pages report, and the real shell binary as a process.
 
 Every wait is bounded and every process a test starts is ended by the test."""
 
+import contextlib
 import glob
 import json
 import os
@@ -11,6 +12,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -117,7 +119,6 @@ class PageServer:
     request, and collects what pages POST to /report/<name>."""
 
     def __init__(self):
-        self.describe_shells = lambda: ""  # set by the test case that starts them
         self.pages = {}      # path -> (status, headers dict, body bytes)
         self.requests = []   # (method, path, headers dict)
         self.reports = {}    # name -> list of decoded JSON values
@@ -197,12 +198,10 @@ class PageServer:
         """The `count`-th value a page reported under `name`."""
         with self.lock:
             ok = self.lock.wait_for(lambda: len(self.reports.get(name, [])) >= count, timeout)
-            if ok:
-                return self.reports[name][count - 1]
-            have = sorted(self.reports)
-        # A page that stays silent only on a loaded machine: what its shell said.
-        raise AssertionError(f"no report '{name}' (#{count}) within {timeout:.0f}s; "
-                             f"have {have}{self.describe_shells()}")
+            if not ok:
+                raise AssertionError(f"no report '{name}' (#{count}) within {timeout:.0f}s; "
+                                     f"have {sorted(self.reports)}")
+            return self.reports[name][count - 1]
 
     def reports_named(self, name):
         with self.lock:
@@ -355,6 +354,11 @@ class ShellProcess:
                            if line.startswith(("Thread ", "#")))
         return f"its children:\n{children}its threads:\n{frames[-6000:]}"
 
+    def describe(self):
+        """Whether it runs, and the end of its log."""
+        state = "running" if self.process.poll() is None else f"exited with {self.process.returncode}"
+        return f"\nshell {self.pid} ({state}) logged:\n{self.error_output()[-3000:]}\n"
+
     def error_output(self):
         self.stderr.flush()
         self.stderr.seek(0)
@@ -452,18 +456,30 @@ class ShellTestCase(unittest.TestCase):
         self.server.requests.clear()
         self.server.reports.clear()
         self.shells = []
-        self.server.describe_shells = self.describe_shells
 
-    def describe_shells(self):
-        """The end of each running shell's log."""
-        text = ""
-        for shell in self.shells:
-            if not shell.stderr.closed:
-                state = "running" if shell.process.poll() is None else f"exited with {shell.process.returncode}"
-                text += f"\nshell {shell.pid} ({state}) logged:\n{shell.error_output()[-3000:]}"
-        return text
+    def describe_shells(self, shells=None):
+        """The end of the log of each shell not yet cleaned up."""
+        return "".join(shell.describe() for shell in (self.shells if shells is None else shells)
+                       if not shell.stderr.closed)
+
+    @contextlib.contextmanager
+    def subTest(self, *args, **params):
+        # A failed case's shells end with it, once they have told what they
+        # logged: one left running would take the next case's launch as its own.
+        started = len(self.shells)
+        with super().subTest(*args, **params):
+            try:
+                yield
+            except Exception:
+                sys.stderr.write(self.describe_shells(self.shells[started:]))
+                for shell in self.shells[started:]:
+                    shell.cleanup()
+                raise
 
     def tearDown(self):
+        outcome = getattr(self, "_outcome", None)
+        if outcome is not None and not outcome.success:
+            sys.stderr.write(self.describe_shells())
         for shell in self.shells:
             shell.cleanup()
 
@@ -492,14 +508,13 @@ class ShellTestCase(unittest.TestCase):
                               for r in self.server.reports_named("pointer")[seen:])
         wait_until(arrived, 15, 0.05,
                    lambda: f"the page to see the pointer over {element} at {x},{y}; it saw "
-                           f"{self.server.reports_named('pointer')[seen:]}{self.describe_shells()}")
+                           f"{self.server.reports_named('pointer')[seen:]}")
         focused = self.server.reports_named("focus")
         self.x("xdotool", "click", button)
         if focus and focused[-1:] != [element]:
             wait_until(lambda: element in self.server.reports_named("focus")[len(focused):], 15,
                        0.05, lambda: f"{element} to take the focus; it went to "
-                                     f"{self.server.reports_named('focus')[len(focused):]}"
-                                     f"{self.describe_shells()}")
+                                     f"{self.server.reports_named('focus')[len(focused):]}")
 
     def session_bus(self, env=None):
         """A private session bus for this test, as dbus-run-session gives one;

@@ -107,7 +107,9 @@ class DownloadNoticesTest(ShellTestCase):
         })();</script>""")
 
     def start(self, home=None):
-        shell = self.start_shell(home=home or self.home_with_default_program(), env=self.bus)
+        # Debug lines: a failure prints the log, which then says what the shell did.
+        shell = self.start_shell(home=home or self.home_with_default_program(),
+                                 env={**self.bus, "G_MESSAGES_DEBUG": "velmar"})
         self.downloads = shell.downloads
         return shell
 
