@@ -30,11 +30,20 @@ class DownloadsTest(ShellTestCase):
 
     def settled(self, folder, count):
         """The names in `folder` once `count` files are there and none is
-        partial; links are no downloads."""
+        partial; links are no downloads. A name the shell claimed holds an
+        empty file until the finished download is renamed over it, and every
+        download here has bytes: an empty file is one still under way."""
+        def empty(name):
+            try:
+                return os.path.getsize(os.path.join(folder, name)) == 0
+            except FileNotFoundError:
+                return True  # gone since the listing: the folder still changes
+
         def done():
             names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
             links = [n for n in names if os.path.islink(os.path.join(folder, n))]
-            partial = [n for n in names if n.endswith(".wkdownload") and n not in links]
+            partial = [n for n in names
+                       if n not in links and (n.endswith(".wkdownload") or empty(n))]
             saved = len(names) - len(links) - len(partial)
             return names if saved >= count and not partial else None
         return wait_until(done, 20, 0.1, f"{count} downloads in {folder}")
@@ -174,11 +183,7 @@ class DownloadsTest(ShellTestCase):
         shell = self.start_shell(downloads="named")
         first, second = "가" * 80 + ".pdf", "가" * 78 + " (1).pdf"
 
-        def settled():
-            names = self.listing(shell)
-            return names if len(names) == 2 and not any(n.endswith(".wkdownload") for n in names) else None
-
-        self.assertEqual(wait_until(settled, 20, 0.2, "both downloads"), sorted([first, second]))
+        self.assertEqual(self.settled(shell.downloads, 2), sorted([first, second]))
         for name in (first, second):
             with open(os.path.join(shell.downloads, name), "rb") as saved:
                 self.assertEqual(saved.read(), b"%PDF-1.4 long")

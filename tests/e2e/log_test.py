@@ -24,7 +24,7 @@ class LogTest(ShellTestCase):
         return shell
 
     def test_local_content_fallbacks_are_debug_lines_and_the_miss_an_error(self):
-        for env, shown in [({}, False), ({"G_MESSAGES_DEBUG": "velmar"}, True),
+        for env, shown in [({"G_MESSAGES_DEBUG": None}, False), ({"G_MESSAGES_DEBUG": "velmar"}, True),
                            ({"G_MESSAGES_DEBUG": "all"}, True),
                            ({"G_MESSAGES_DEBUG": "other"}, False)]:
             with self.subTest(env=env):
@@ -72,7 +72,7 @@ class LogTest(ShellTestCase):
         self.assertEqual(len(declined()), 2)  # still: no request is logged twice
         shell.cleanup()
         # Without G_MESSAGES_DEBUG nothing is written.
-        shell = self.start_shell()
+        shell = self.start_shell(env={"G_MESSAGES_DEBUG": None})
         window = shell.window_id(self.display)
         self.server.report("ready", count=2)
         self.x("xdotool", "mousemove", "--window", window, "200", "200", "click", "1")

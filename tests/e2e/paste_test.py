@@ -18,7 +18,9 @@ FOREIGN = f"http://localhost:{PORT}"  # the same server under another name: anot
 # The main page: a contenteditable, a textarea and a frame of another site,
 # 100px each. Its paste handler reports what the event carries; the editor
 # reports how many images it holds after each change. `#cancel` in the
-# address makes the handler cancel every paste.
+# address makes the handler cancel every paste; `#busy` keeps the page busy
+# for half a second on a modifier's keydown, so that the key after it comes
+# while WebKit still waits on the page for the modifier.
 PAGE = """<!doctype html><meta charset=utf-8><title>paste</title>
 <style>body{margin:0} #editor,textarea,iframe{display:block;box-sizing:border-box;margin:0;
 border:0;width:600px;height:100px}</style>
@@ -39,6 +41,10 @@ document.addEventListener('paste', async (event) => {
     types: [...data.types], files: data.files.length, type: file && file.type,
     itemType: fromItem && fromItem.type, itemSize: fromItem && fromItem.size,
     bytes: btoa(binary)}""") + """;
+});
+addEventListener('keydown', (event) => {
+  if (location.hash !== '#busy' || !['Shift', 'Control'].includes(event.key)) return;
+  for (const end = performance.now() + 500; performance.now() < end;);
 });
 editor.addEventListener('input', () => """ + report_script(
     "images", "editor.querySelectorAll('img').length") + """);
@@ -120,16 +126,18 @@ class PasteTest(ShellTestCase):
 
     def test_a_pasted_image_reaches_the_page_as_a_file(self):
         # (clipboard type, fixture, field's middle in the page, paste by (a key or
-        #  the menu), page cancels it, images the editor ends up with)
+        #  the menu), the page's address fragment, images the editor ends up with)
         cases = [
-            ("image/png", "png", 50, "ctrl+v", False, 1),
-            ("image/png", "png", 50, "menu", True, 0),
-            ("image/jpeg", "jpg", 150, "shift+Insert", False, None),
-            ("image/jpeg", "jpg", 50, "menu", False, 1),
+            ("image/png", "png", 50, "ctrl+v", "", 1),
+            ("image/png", "png", 50, "menu", "#cancel", 0),
+            ("image/jpeg", "jpg", 150, "shift+Insert", "", None),
+            ("image/jpeg", "jpg", 50, "menu", "", 1),
+            ("image/png", "png", 150, "shift+Insert", "#busy", None),
+            ("image/jpeg", "jpg", 50, "ctrl+v", "#busy", 1),
         ]
-        for mime, fixture, y, by, cancel, images in cases:
-            with self.subTest(mime=mime, by=by, cancel=cancel):
-                shell = self.open("#cancel" if cancel else "")
+        for mime, fixture, y, by, fragment, images in cases:
+            with self.subTest(mime=mime, by=by, page=fragment):
+                shell = self.open(fragment)
                 self.offer(mime, self.images[fixture][0])
                 self.click(y)
                 if by != "menu":

@@ -81,9 +81,13 @@ gboolean CompositionKeeper::on_button(GtkWidget*, GdkEventButton* event, gpointe
 }
 
 gboolean CompositionKeeper::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
-  // A key typed right after the click belongs after it.
+  // A key typed right after the click belongs after it; a press WebKit gives
+  // back (on its way to the menu's shortcuts) goes on at once.
   auto* self = static_cast<CompositionKeeper*>(data);
-  if (self->replaying_ || self->held_.empty()) return FALSE;
+  if (self->replaying_ || self->held_.empty() || self->passed_.contains(event)) {
+    self->passed_.add(event);
+    return FALSE;
+  }
   self->held_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
   return TRUE;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/held_events_gtk.hpp"
 
 namespace velmar::gtk {
 
@@ -39,6 +40,7 @@ class CompositionKeeper {
   bool committed_ = false;  // the held press's composition
   gint64 held_since_ = 0;
   bool replaying_ = false;
+  PassedKeyPresses passed_;  // what WebKit may give back, never to be held
   guint timeout_ = 0;
   GObjectPtr<GCancellable> cancellable_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -50,10 +50,11 @@ PasteGate::~PasteGate() {
 
 gboolean PasteGate::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<PasteGate*>(data);
-  if (self->replaying_) return FALSE;
-  if (!self->pending_) {
-    if (event->type != GDK_KEY_PRESS || !is_paste_key(event)) return FALSE;
-    if (event->time == self->passed_time_ && event->keyval == self->passed_keyval_) return FALSE;
+  // A press WebKit gives back (on its way to the menu's shortcuts) goes on at once.
+  if (self->replaying_ || self->passed_.contains(event) ||
+      (!self->pending_ && !(event->type == GDK_KEY_PRESS && is_paste_key(event)))) {
+    self->passed_.add(event);
+    return FALSE;
   }
   self->held_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
   if (!self->pending_) self->begin(platform::PasteSource::Key);
@@ -62,12 +63,10 @@ gboolean PasteGate::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
 
 void PasteGate::paste_from_menu() {
   if (pending_) return;  // the paste under way is the one the user asked for
-  // Ctrl+V that WebKit passed on (nothing to paste into) arrives as the menu's
+  // Ctrl+V that WebKit gave back (nothing to paste into) arrives as the menu's
   // key: the clipboard was looked at for that key already.
   GdkEvent* current = gtk_get_current_event();
-  const bool passed_key = current && current->type == GDK_KEY_PRESS &&
-                          current->key.time == passed_time_ &&
-                          current->key.keyval == passed_keyval_;
+  const bool passed_key = current && passed_.contains(&current->key);
   if (current) gdk_event_free(current);
   if (passed_key) {
     webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_PASTE);
@@ -156,10 +155,6 @@ void PasteGate::finish() {
   std::deque<GdkEvent*> events;
   events.swap(held_);
   log::debug("paste: the web view pastes; " + std::to_string(events.size()) + " held key events follow");
-  if (source_ == platform::PasteSource::Key && !events.empty()) {
-    passed_time_ = events.front()->key.time;
-    passed_keyval_ = events.front()->key.keyval;
-  }
   replay_held_events(std::move(events), alive_, replaying_);
 }
 

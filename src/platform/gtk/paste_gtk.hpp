@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/held_events_gtk.hpp"
 #include "platform/platform.hpp"
 
 namespace velmar::gtk {
@@ -30,7 +31,6 @@ class PasteGate {
   void paste_from_menu();
 
  private:
-  struct Pending;
   static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_timeout(gpointer self);
 
@@ -52,10 +52,10 @@ class PasteGate {
   unsigned serial_ = 0;
   guint timeout_ = 0;
   bool replaying_ = false;
-  // The last paste key given back: WebKit re-sends a key the page left
-  // unhandled, and that pass must reach the menu, not start another paste.
-  guint32 passed_time_ = 0;
-  guint passed_keyval_ = 0;
+  // The key presses let through to WebKit, which gives back those the page
+  // left unhandled: a paste key that comes back must reach the menu's
+  // shortcut, not start another paste.
+  PassedKeyPresses passed_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
