@@ -11,6 +11,7 @@
 
 #include "base/log.hpp"
 #include "base/trace.hpp"
+#include "platform/gtk/input_method_gtk.hpp"
 #include "platform/gtk/log_gtk.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/notifications_gtk.hpp"
@@ -418,6 +419,7 @@ Result<std::unique_ptr<App>> create_app(const AppIdentity& identity, const AppSt
   sandbox->start();
   if (!gtk_init_check(nullptr, nullptr)) return fail(ErrorKind::Platform, gtk::display_failure());
   trace::mark("display open");
+  gtk::avoid_serverless_x_input_method();
   // Otherwise GTK capitalises the program name ("Kr.velmar.desktop").
   gdk_set_program_class(identity.identifier.c_str());
   return std::unique_ptr<App>(

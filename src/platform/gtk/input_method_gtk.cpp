@@ -37,7 +37,49 @@ bool preedit_showing(WebKitWebView* view) {
   return text && *text;
 }
 
+// Whether an X Input Method server has said it runs on this display.
+bool x_input_method_server_runs() {
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkAtom type = GDK_NONE;
+  gint format = 0;
+  gint length = 0;
+  guchar* data = nullptr;
+  const gboolean found =
+      root && gdk_property_get(root, gdk_atom_intern_static_string("XIM_SERVERS"),
+                               GDK_SELECTION_TYPE_ATOM, 0, 1024, FALSE, &type, &format, &length,
+                               &data);
+  g_free(data);
+  return found && length > 0;
+}
+
 }  // namespace
+
+// With neither GTK_IM_MODULE nor the desktop's gtk-im-module set, GTK picks
+// its input-method module by the locale, and in a Korean, Japanese, Chinese
+// or Thai locale that can be the X Input Method module. Without an XIM server
+// that module passes keys through and offers nothing more; and a web view
+// painting with the CPU shows no change at all, its own focus ring included,
+// once a field takes the focus through it. The simple input method types the
+// same keys (and compose sequences). A module the user or the desktop named,
+// or an XIM server that runs, is left alone.
+void avoid_serverless_x_input_method() {
+  GtkSettings* settings = gtk_settings_get_default();
+  const char* named = g_getenv("GTK_IM_MODULE");
+  if (!settings || (named && *named)) return;
+  gchar* desktop_named = nullptr;
+  g_object_get(settings, "gtk-im-module", &desktop_named, nullptr);
+  GCharPtr owned(desktop_named);
+  if (desktop_named && *desktop_named) return;
+  // GTK picks the module for a context once it has a window.
+  GObjectPtr<GtkIMContext> probe(gtk_im_multicontext_new());
+  gtk_im_context_set_client_window(probe.get(), gdk_get_default_root_window());
+  const bool x_input_method =
+      g_strcmp0(gtk_im_multicontext_get_context_id(GTK_IM_MULTICONTEXT(probe.get())), "xim") == 0;
+  gtk_im_context_set_client_window(probe.get(), nullptr);
+  if (!x_input_method || x_input_method_server_runs()) return;
+  log::debug("input method: no XIM server for the locale's X Input Method; using the simple one");
+  g_object_set(settings, "gtk-im-module", "gtk-im-context-simple", nullptr);
+}
 
 CompositionKeeper::CompositionKeeper(WebKitWebView* view)
     : view_(view), cancellable_(g_cancellable_new()) {

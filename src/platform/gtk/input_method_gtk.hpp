@@ -15,6 +15,11 @@
 
 namespace velmar::gtk {
 
+// Once the display is open: when GTK would fall back, by the locale, to its
+// X Input Method module while no XIM server runs, the simple input method
+// takes its place (input_method_gtk.cpp says why).
+void avoid_serverless_x_input_method();
+
 class CompositionKeeper {
  public:
   explicit CompositionKeeper(WebKitWebView* view);
