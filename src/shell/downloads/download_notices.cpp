@@ -105,7 +105,7 @@ std::string fill(std::string_view format,
 
 KnownFile known(const std::filesystem::path& path, const struct stat& info) {
   return {path, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-          static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 platform::DesktopNotice notice(const std::string& title, const std::string& body, bool markup) {
@@ -169,7 +169,7 @@ Result<DownloadedFile> inspect_download(const std::filesystem::path& path) {
       ::fchmod(fd, info.st_mode & 0666) != 0) {
     return fail("cannot clear the execute bits of " + path.string() + ": " + std::strerror(errno));
   }
-  // The change time after the bits were cleared.
+  // The file as it is once the bits are cleared.
   if (::fstat(fd, &info) != 0)
     return fail("cannot check " + path.string() + ": " + std::strerror(errno));
   DownloadedFile file{known(path, info), std::string(kHeadBytes, '\0')};
@@ -182,7 +182,7 @@ bool is_same_file(const KnownFile& file) {
   struct stat info;
   if (::lstat(file.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   const KnownFile now = known(file.path, info);
-  return now.device == file.device && now.inode == file.inode && now.changed_ns == file.changed_ns;
+  return now.device == file.device && now.inode == file.inode && now.modified_ns == file.modified_ns;
 }
 
 std::string folder_for_display(const std::filesystem::path& folder,

@@ -42,14 +42,16 @@ bool open_offered(const platform::Desktop& desktop, const std::vector<std::strin
 // told of (completed, or cancelled: the shell cancels only when it quits).
 std::optional<std::string> failure_reason(platform::DownloadOutcome outcome);
 
-// A file known by its device, inode and last change: whatever later takes
-// its name (another file, even one given the freed inode, a link) or
-// changes its contents is another file.
+// A file known by its device, inode and last modification: whatever later
+// takes its name (another file, even one given the freed inode, a link) or
+// changes its contents is another file. Not by its last change of any kind:
+// the web view still writes the download's metadata after it reports the
+// download finished, and that must not make it another file.
 struct KnownFile {
   std::filesystem::path path;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::int64_t changed_ns = 0;
+  std::int64_t modified_ns = 0;
 };
 
 // A complete download as read once, through one descriptor: which file it is

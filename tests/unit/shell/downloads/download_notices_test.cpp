@@ -151,6 +151,9 @@ TEST(DownloadFiles, InspectionClearsExecuteBitsAndKnowsTheFile) {
   EXPECT_EQ(fs::status(file).permissions(), fs::perms(0644));
   EXPECT_EQ(inspected->head.size(), 8192u);
   EXPECT_TRUE(is_same_file(inspected->file));
+  // Its metadata written after it finished: still that file.
+  fs::permissions(file, fs::perms(0600));
+  EXPECT_TRUE(is_same_file(inspected->file));
 
   // Moved away, a link to it in its place, another file that may reuse its
   // inode, new contents: no longer that file.
